@@ -1,0 +1,204 @@
+#include "rgn/mod_RGN_Proc.h"
+
+#include <cctype>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+
+#include "assets/frm_RGN_Picture.h"
+#include "assets/mod_RGN_Data.h"
+#include "rgn/arith.h"
+#include "rgn/mod_RGN_UserFunction.h"
+#include "toolkit/toolkit.h"
+
+namespace mod_RGN_Proc {
+
+std::array<RgnRecord, kRgnFrames> RgnTable{};
+bool RgnLoaded = false;
+
+namespace {
+
+constexpr const char* kWorkPicture = "WorkPicture";
+constexpr gdi::XFORM kIdentity{1, 0, 0, 1, 0, 0};
+
+// The longest leading run of the text that forms a decimal number, after
+// leading blanks; 0 when there is none.
+double Val(const std::string& text) {
+  std::size_t i = 0;
+  while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
+  std::size_t end = i;
+  std::size_t p = i;
+  if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
+  std::size_t digits = 0;
+  while (p < text.size() && std::isdigit(static_cast<unsigned char>(text[p]))) ++p, ++digits;
+  if (p < text.size() && text[p] == '.') {
+    ++p;
+    while (p < text.size() && std::isdigit(static_cast<unsigned char>(text[p]))) ++p, ++digits;
+  }
+  if (digits == 0) return 0;
+  end = p;
+  if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
+    std::size_t q = p + 1;
+    if (q < text.size() && (text[q] == '+' || text[q] == '-')) ++q;
+    const std::size_t exp_start = q;
+    while (q < text.size() && std::isdigit(static_cast<unsigned char>(text[q]))) ++q;
+    if (q > exp_start) end = q;
+  }
+  return std::strtod(text.substr(i, end - i).c_str(), nullptr);
+}
+
+// A number as plain decimal text: "1", "-7", "1.5".
+std::string NumberText(double v) {
+  if (v == std::trunc(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.15g", v);
+  return buf;
+}
+
+std::string HandleText(gdi::HRGN h) { return std::to_string(static_cast<std::int32_t>(h)); }
+
+// The mode field as written, everything after the first comma.
+std::string ModeField(const std::string& tag) {
+  const auto comma = tag.find(',');
+  if (comma == std::string::npos) throw pelto::InvalidArgumentError();
+  return tag.substr(comma + 1);
+}
+
+tk::PictureBox& WorkPicture(tk::Form& canvas) {
+  return canvas.Controls().Find<tk::PictureBox>(kWorkPicture);
+}
+
+std::int32_t ToPixelX(double twips) { return pelto::IntDiv(twips, tk::TwipsPerPixelX()); }
+std::int32_t ToPixelY(double twips) { return pelto::IntDiv(twips, tk::TwipsPerPixelY()); }
+
+}  // namespace
+
+FrameState ReadFrameState(const std::string& tag) {
+  const auto comma = tag.find(',');
+  if (comma == std::string::npos) throw pelto::InvalidArgumentError();
+  FrameState st;
+  st.pending = pelto::CLng(Val(tag.substr(0, comma)));
+  st.mode = Val(tag.substr(comma + 1));
+  return st;
+}
+
+void RGN_Init(tk::Form& canvas, double mode) {
+  if (!RgnLoaded) {
+    mod_RGN_Data::RGN_LoadData();
+    RgnLoaded = true;
+  }
+  canvas.Tag = "0," + NumberText(mode);
+  canvas.SetLeft(0);
+  canvas.SetTop(0);
+  canvas.SetAutoRedraw(true);
+  canvas.SetWidth(tk::ScreenWidth());
+  canvas.SetHeight(static_cast<float>(mod_RGN_UserFunction::GetCanvasHeight()));
+  canvas.Cls();
+
+  tk::PictureBox* work = nullptr;
+  try {
+    work = &canvas.Controls().Add<tk::PictureBox>(kWorkPicture);
+  } catch (const tk::Error&) {
+    // An earlier preparation of this canvas added it already.
+    work = &WorkPicture(canvas);
+  }
+  work->SetBorderStyle(0);
+  work->SetAutoRedraw(true);
+  work->SetWidth(tk::ScreenWidth());
+  work->SetHeight(static_cast<float>(mod_RGN_UserFunction::GetCanvasHeight()));
+  work->SetLeft(-work->Width());
+  work->SetAppearance(0);
+  work->SetBackColor(0);
+  work->SetVisible(true);
+  work->SetContainer(canvas);
+  work->Cls();
+}
+
+gdi::HRGN RGN_CreateImageRegion(double frame, double x, double y) {
+  const std::int32_t index = pelto::CLng(frame);
+  if (index < 0 || index >= kRgnFrames) throw pelto::OutOfRangeError();
+  const RgnRecord& record = RgnTable[static_cast<std::size_t>(index)];
+  const std::int32_t bytes = pelto::CheckedAdd(static_cast<std::int32_t>(record.rdh.dwSize),
+                                               static_cast<std::int32_t>(record.rdh.nRgnSize));
+  gdi::HRGN region = 0;
+  // A count beyond the record would make the region call read past it.
+  if (bytes > 0 && static_cast<std::size_t>(bytes) <= sizeof(RgnRecord))
+    region = gdi::ExtCreateRegion(&kIdentity, static_cast<gdi::DWORD>(bytes),
+                                  reinterpret_cast<const gdi::RGNDATA*>(&record));
+  if (region == 0) {
+    tk::MsgBox("It failed in reading of region data.");
+    tk::End(1);
+  }
+  if (x != 0 || y != 0) gdi::OffsetRgn(region, ToPixelX(x), ToPixelY(y));
+  return region;
+}
+
+gdi::HRGN RGN_CombineImageRegion(gdi::HRGN pending, double frame, double x, double y) {
+  const gdi::HRGN region = RGN_CreateImageRegion(frame, x, y);
+  if (pending != 0) {
+    gdi::CombineRgn(region, pending, region, gdi::RGN_OR);
+    gdi::DeleteObject(pending);
+  }
+  return region;
+}
+
+void RGN_DrawImage(double frame, tk::Form& canvas, double x, double y) {
+  const gdi::HRGN clip = RGN_CreateImageRegion(frame, 0, 0);
+  gdi::OffsetRgn(clip, ToPixelX(x), ToPixelY(y));
+  tk::PictureBox& work = WorkPicture(canvas);
+  gdi::SelectClipRgn(work.hdc(), clip);
+  const tk::Image& picture = tk::Get<frm_RGN_Picture>().pPicture(pelto::CInt(frame));
+  work.PaintPicture(picture.Picture(), static_cast<float>(x), static_cast<float>(y), gdi::SRCCOPY);
+  gdi::SelectClipRgn(work.hdc(), 0);
+  gdi::DeleteObject(clip);
+}
+
+void RGN_Put(double frame, tk::Form& canvas, double x, double y, std::optional<double> colour) {
+  const FrameState st = ReadFrameState(canvas.Tag);
+  const auto pending = static_cast<gdi::HRGN>(st.pending);
+  const gdi::HRGN next = RGN_CombineImageRegion(pending, frame, x, y);
+  if (st.mode == 1) {
+    if (pending == 0) WorkPicture(canvas).Cls();
+    RGN_DrawImage(frame, canvas, x, y);
+  }
+  canvas.Tag = HandleText(next) + "," + NumberText(st.mode);
+  if (st.mode == 2) {
+    const tk::Color fill =
+        colour ? static_cast<tk::Color>(pelto::CLng(*colour)) : canvas.BackColor();
+    const gdi::LOGBRUSH lb{gdi::BS_SOLID, fill, 0};
+    const gdi::HBRUSH brush = gdi::CreateBrushIndirect(&lb);
+    const gdi::HRGN shape = RGN_CreateImageRegion(frame, x, y);
+    gdi::FillRgn(WorkPicture(canvas).hdc(), shape, brush);
+    gdi::DeleteObject(brush);
+    gdi::DeleteObject(shape);
+  }
+}
+
+void RGN_Update(tk::Form& canvas) {
+  const FrameState st = ReadFrameState(canvas.Tag);
+  const std::string mode_field = ModeField(canvas.Tag);
+  const auto pending = static_cast<gdi::HRGN>(st.pending);
+  gdi::RECT box{0, 0, 0, 0};
+  gdi::GetRgnBox(pending, &box);  // before the window takes the region
+  gdi::SetWindowRgn(canvas.hwnd(), pending, gdi::TRUE);
+  if (st.mode == 1 || st.mode == 2) {
+    canvas.Cls();
+    const std::int32_t width = pelto::CheckedSub(box.right, box.left);
+    const std::int32_t height = pelto::CheckedSub(box.bottom, box.top);
+    gdi::BitBlt(canvas.hdc(), box.left, box.top, width, height, WorkPicture(canvas).hdc(), box.left,
+                box.top, gdi::SRCCOPY);
+  }
+  canvas.Tag = "0," + mode_field;
+  tk::DoEvents();
+}
+
+void UnloadOtherForms(const std::string& name) {
+  for (tk::Form* form : tk::Forms()) {
+    // A handler run by an earlier unload may have taken this one already.
+    if (!tk::IsLoaded(form)) continue;
+    if (form->Name() != name) tk::Unload(*form);
+  }
+}
+
+}  // namespace mod_RGN_Proc

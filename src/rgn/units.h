@@ -1,0 +1,27 @@
+// Twips and pixels, given explicit factors; mod_RGN_UserFunction applies
+// them with the screen's own factors.
+#pragma once
+
+#include <cstdint>
+
+#include "rgn/arith.h"
+
+namespace units {
+
+// Both operands rounded half to even, then the quotient truncated.
+inline std::int32_t TwipsToPixel(double twips, float twips_per_pixel) {
+  return pelto::IntDiv(twips, twips_per_pixel);
+}
+
+inline std::int32_t PixelToTwips(double pixels, float twips_per_pixel) {
+  return pelto::CLng(pixels * static_cast<double>(twips_per_pixel));
+}
+
+// Work-area height in twips from the two metrics that add up to it.
+inline std::int32_t CanvasHeight(std::int32_t full_screen_client, std::int32_t caption,
+                                 float twips_per_pixel_y) {
+  const std::int32_t pixels = pelto::CheckedAdd(full_screen_client, caption);
+  return pelto::CLng(static_cast<double>(twips_per_pixel_y) * static_cast<double>(pixels));
+}
+
+}  // namespace units

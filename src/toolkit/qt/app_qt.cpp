@@ -1,0 +1,347 @@
+// The application, form unloading, popup menus, message box, yield and end.
+#include <QAction>
+#include <QApplication>
+#include <QCursor>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMessageBox>
+#include <QPointer>
+#include <QScreen>
+#include <QWindow>
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+#include <map>
+
+#include "toolkit/common/registry.h"
+#include "toolkit/qt/impl.h"
+#include "toolkit/testing.h"
+
+namespace tkqt {
+namespace {
+
+std::deque<std::function<void(tk::testing::PopupView&)>>& PopupHooks() {
+  static std::deque<std::function<void(tk::testing::PopupView&)>> hooks;
+  return hooks;
+}
+
+std::deque<std::function<void()>>& ModalHooks() {
+  static std::deque<std::function<void()>> hooks;
+  return hooks;
+}
+
+QPointer<QMessageBox>& OpenBox() {
+  static QPointer<QMessageBox> box;
+  return box;
+}
+
+void UnloadAll(tk::UnloadMode mode) {
+  Guard([mode] {
+    for (tk::Form* f : tk::Forms()) tk::Unload(*f, mode);
+  });
+}
+
+void BuildMenu(QMenu& into, const tk::Menu& menu, std::map<QAction*, tk::Menu*>& actions) {
+  for (tk::Menu* item : menu.Items()) {
+    if (!item->Visible()) continue;
+    if (item->IsSeparator()) {
+      into.addSeparator();
+      continue;
+    }
+    const QString caption = QString::fromStdString(item->Caption());
+    if (!item->Items().empty()) {
+      QMenu* sub = into.addMenu(caption);
+      sub->menuAction()->setEnabled(item->Enabled());
+      BuildMenu(*sub, *item, actions);
+      continue;
+    }
+    QAction* a = into.addAction(caption);
+    // Only the marked entry shows a mark, as in a classic popup menu.
+    a->setCheckable(item->Checked());
+    a->setChecked(item->Checked());
+    a->setEnabled(item->Enabled());
+    actions[a] = item;
+  }
+}
+
+void SendKey(QWidget* to, int key) {
+  QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
+  QApplication::sendEvent(to, &press);
+  QKeyEvent release(QEvent::KeyRelease, key, Qt::NoModifier);
+  QApplication::sendEvent(to, &release);
+}
+
+class QtPopupView : public tk::testing::PopupView {
+ public:
+  explicit QtPopupView(QMenu* top) : top_(top) {}
+
+  std::vector<std::string> Captions(const std::vector<std::string>& path) const override {
+    std::vector<std::string> out;
+    QMenu* m = path.empty() ? top_.data() : SubmenuAt(path);
+    if (m == nullptr) return out;
+    for (QAction* a : m->actions()) {
+      if (!a->isVisible()) continue;
+      out.push_back(a->isSeparator() ? "-" : a->text().toStdString());
+    }
+    return out;
+  }
+  bool Checked(const std::vector<std::string>& path) const override {
+    QAction* a = At(path);
+    return a != nullptr && a->isChecked();
+  }
+  bool Enabled(const std::vector<std::string>& path) const override {
+    std::vector<std::string> prefix;
+    for (const auto& step : path) {
+      prefix.push_back(step);
+      QAction* a = At(prefix);
+      if (a == nullptr || !a->isEnabled()) return false;
+    }
+    return !path.empty();
+  }
+  bool HasSubmenu(const std::vector<std::string>& path) const override {
+    QAction* a = At(path);
+    return a != nullptr && a->menu() != nullptr && Enabled(path);
+  }
+  bool Choose(const std::vector<std::string>& path) override {
+    QMenu* m = top_;
+    for (std::size_t i = 0; i < path.size() && m != nullptr; ++i) {
+      QAction* a = Find(m, path[i]);
+      if (a == nullptr) return false;
+      m->setActiveAction(a);
+      const bool last = i + 1 == path.size();
+      // The keys a user would press; a switched-off entry ignores them.
+      SendKey(m, last ? Qt::Key_Return : Qt::Key_Right);
+      if (last) return !top_ || !top_->isVisible();
+      if (a->menu() == nullptr || !a->menu()->isVisible()) return false;
+      m = a->menu();
+    }
+    return false;
+  }
+  void Dismiss() override {
+    for (int guard = 0; guard < 16; ++guard) {
+      QWidget* p = QApplication::activePopupWidget();
+      if (p == nullptr) break;
+      SendKey(p, Qt::Key_Escape);
+    }
+  }
+
+ private:
+  static QAction* Find(QMenu* m, const std::string& caption) {
+    for (QAction* a : m->actions())
+      if (a->isVisible() && !a->isSeparator() && a->text().toStdString() == caption) return a;
+    return nullptr;
+  }
+  QAction* At(const std::vector<std::string>& path) const {
+    QMenu* m = top_;
+    QAction* a = nullptr;
+    for (const auto& step : path) {
+      if (m == nullptr) return nullptr;
+      a = Find(m, step);
+      if (a == nullptr) return nullptr;
+      m = a->menu();
+    }
+    return a;
+  }
+  QMenu* SubmenuAt(const std::vector<std::string>& path) const {
+    QAction* a = At(path);
+    return a ? a->menu() : nullptr;
+  }
+  QPointer<QMenu> top_;
+};
+
+}  // namespace
+
+bool HasModalHook() { return !ModalHooks().empty(); }
+
+void RunModalHook() {
+  if (ModalHooks().empty()) return;
+  auto hook = std::move(ModalHooks().front());
+  ModalHooks().pop_front();
+  QTimer::singleShot(0, qApp, [hook] { Guard(hook); });
+}
+
+void RunPopupHook(QMenu* menu) {
+  if (PopupHooks().empty()) return;
+  auto hook = std::move(PopupHooks().front());
+  PopupHooks().pop_front();
+  QPointer<QMenu> guard(menu);
+  QTimer::singleShot(0, qApp, [hook, guard] {
+    if (!guard) return;
+    QtPopupView view(guard);
+    Guard([&] { hook(view); });
+    // A hook that only looked leaves the menu to be dismissed.
+    if (guard && guard->isVisible()) view.Dismiss();
+  });
+}
+
+}  // namespace tkqt
+
+namespace tk {
+
+bool Unload(Form& form, UnloadMode mode) {
+  if (!detail::IsListed(form)) return false;
+  Form::Impl& impl = form.impl();
+  if (impl.unloading) return false;
+  impl.unloading = true;
+  bool cancel = false;
+  {
+    // Forms its handler unloads in turn stay alive until this call is done.
+    tkqt::HandlerScope scope;
+    try {
+      form.QueryUnload(cancel, mode);
+    } catch (...) {
+      impl.unloading = false;
+      throw;
+    }
+  }
+  if (cancel) {
+    impl.unloading = false;
+    return false;
+  }
+  if (!detail::IsListed(form)) return true;  // its handler unloaded it already
+  impl.widget->hide();
+  if (tkqt::WindowRecord* w = tkqt::WindowFromHandle(impl.hwnd)) {
+    tkqt::ReleaseWindowRegion(*w);
+    w->shape.reset();
+  }
+  // Nothing of an unloaded form may fire while it waits to be destroyed.
+  for (std::size_t i = 0; i < form.Controls().Count(); ++i)
+    if (auto* t = dynamic_cast<Timer*>(&form.Controls()[i])) t->SetEnabled(false);
+  if (impl.modal_loop != nullptr) impl.modal_loop->quit();
+  tkqt::Bury(detail::Delist(form));
+  if (Forms().empty()) QCoreApplication::exit(0);
+  return true;
+}
+
+void Form::PopupMenu(Menu& menu) {
+  tkqt::HandlerScope scope;
+  QMenu popup(impl_->widget.get());
+  std::map<QAction*, Menu*> actions;
+  tkqt::BuildMenu(popup, menu, actions);
+  tkqt::RunPopupHook(&popup);
+  QAction* chosen = popup.exec(QCursor::pos());
+  if (chosen == nullptr) return;
+  auto it = actions.find(chosen);
+  if (it != actions.end() && it->second->OnClick) it->second->OnClick();
+}
+
+std::string AppTitle() { return "pelto"; }
+
+void MsgBox(const std::string& text) {
+  tkqt::HandlerScope scope;
+  QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(AppTitle()),
+                  QString::fromStdString(text), QMessageBox::Ok);
+  box.setWindowFlag(Qt::WindowStaysOnTopHint);
+  tkqt::OpenBox() = &box;
+  tkqt::RunModalHook();
+  box.exec();
+  tkqt::OpenBox() = nullptr;
+}
+
+void DoEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+
+void End(int status) {
+  std::fflush(nullptr);
+  // The window system takes every window down with the connection.
+  std::_Exit(status);
+}
+
+float TwipsPerPixelX() { return tkqt::Tppx(); }
+float TwipsPerPixelY() { return tkqt::Tppy(); }
+
+float ScreenWidth() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return static_cast<float>(s ? s->geometry().width() : 0) * tkqt::Tppx();
+}
+
+float ScreenHeight() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return static_cast<float>(s ? s->geometry().height() : 0) * tkqt::Tppy();
+}
+
+Application::Application(int& argc, char** argv) {
+  static QApplication* app = nullptr;
+  if (app != nullptr) return;
+  QApplication::setApplicationName(QString::fromStdString(AppTitle()));
+  app = new QApplication(argc, argv);
+  app->setQuitOnLastWindowClosed(false);
+  // The session is ending: every form is asked to close, as on logoff.
+  QObject::connect(app, &QGuiApplication::commitDataRequest,
+                   [](QSessionManager&) { tkqt::UnloadAll(UnloadMode::AppWindows); });
+}
+
+Application::~Application() = default;
+
+int Application::Run() {
+  if (Forms().empty()) return 0;
+  return QApplication::exec();
+}
+
+}  // namespace tk
+
+namespace tk::testing {
+
+void WhenPopupOpens(std::function<void(PopupView&)> act) {
+  tkqt::PopupHooks().push_back(std::move(act));
+}
+
+void WhenModalOpens(std::function<void()> act) { tkqt::ModalHooks().push_back(std::move(act)); }
+
+bool MessageBoxOpen() { return !tkqt::OpenBox().isNull(); }
+std::string MessageBoxText() {
+  return tkqt::OpenBox() ? tkqt::OpenBox()->text().toStdString() : std::string();
+}
+std::string MessageBoxCaption() {
+  return tkqt::OpenBox() ? tkqt::OpenBox()->windowTitle().toStdString() : std::string();
+}
+void AcceptMessageBox() {
+  if (QMessageBox* box = tkqt::OpenBox()) box->button(QMessageBox::Ok)->click();
+}
+
+void PressKey(Form& form, const std::string& key) {
+  const int code = key == "Return"   ? Qt::Key_Return
+                   : key == "Escape" ? Qt::Key_Escape
+                   : key == "Space"  ? Qt::Key_Space
+                                     : 0;
+  if (code == 0) throw Error("unknown key '" + key + "'");
+  QWidget* w = tkqt::WidgetOf(form);
+  QWidget* target = w->focusWidget() ? w->focusWidget() : w;
+  tkqt::Guard([&] { tkqt::SendKey(target, code); });
+}
+
+void RequestClose(Form& form) { tkqt::WidgetOf(form)->close(); }
+
+Bitmap Grab(Form& form) {
+  const QImage img = tkqt::WidgetOf(form)->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  Bitmap out{img.width(), img.height(), {}};
+  out.argb.resize(static_cast<std::size_t>(img.width()) * static_cast<std::size_t>(img.height()));
+  for (int y = 0; y < img.height(); ++y) {
+    const auto* row = reinterpret_cast<const QRgb*>(img.constScanLine(y));
+    std::copy(row, row + img.width(), out.argb.begin() + std::ptrdiff_t{y} * img.width());
+  }
+  return out;
+}
+
+WindowTraits Traits(Form& form) {
+  QWidget* w = tkqt::WidgetOf(form);
+  const Qt::WindowFlags f = w->windowHandle() ? w->windowHandle()->flags() : w->windowFlags();
+  WindowTraits t;
+  t.frameless = f.testFlag(Qt::FramelessWindowHint);
+  t.topmost = f.testFlag(Qt::WindowStaysOnTopHint);
+  t.in_taskbar = form.impl().in_taskbar;
+  t.takes_focus = !f.testFlag(Qt::WindowDoesNotAcceptFocus);
+  t.resizable = w->minimumSize() != w->maximumSize();
+  const bool custom = f.testFlag(Qt::CustomizeWindowHint);
+  t.has_minimize = !t.frameless && (!custom || f.testFlag(Qt::WindowMinimizeButtonHint));
+  t.has_maximize = !t.frameless && (!custom || f.testFlag(Qt::WindowMaximizeButtonHint));
+  t.has_close = !t.frameless && (!custom || f.testFlag(Qt::WindowCloseButtonHint));
+  t.modal = w->isModal();
+  return t;
+}
+
+PixelRect ClientRect(Form& form) {
+  const QRect g = tkqt::WidgetOf(form)->geometry();
+  return PixelRect{g.x(), g.y(), g.width(), g.height()};
+}
+
+}  // namespace tk::testing

@@ -1,0 +1,391 @@
+// Forms over top-level QWidgets: lifetime, persistent image, shape, events.
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCursor>
+#include <QGuiApplication>
+#include <QKeyEvent>
+#include <QMenu>
+#include <QMouseEvent>
+#include <QPainter>
+#include <QScreen>
+#include <QWindow>
+#include <cmath>
+#include <map>
+
+#include "toolkit/common/registry.h"
+#include "toolkit/qt/impl.h"
+#include "toolkit/qt/x11.h"
+
+namespace tkqt {
+
+namespace {
+
+int handler_depth = 0;
+
+std::vector<std::unique_ptr<tk::Form>>& Graveyard() {
+  static std::vector<std::unique_ptr<tk::Form>> graves;
+  return graves;
+}
+
+void FlushGraveyard() {
+  // Destroying a form may run nothing of ours, but be safe against re-entry.
+  while (!Graveyard().empty()) {
+    auto graves = std::move(Graveyard());
+    graves.clear();
+  }
+}
+
+[[noreturn]] void Fatal(const char* what) {
+  std::fprintf(stderr, "pelto: %s\n", what);
+  tk::End(1);
+}
+
+}  // namespace
+
+HandlerScope::HandlerScope() { ++handler_depth; }
+HandlerScope::~HandlerScope() {
+  if (--handler_depth == 0) FlushGraveyard();
+}
+
+void Guard(const std::function<void()>& fn) {
+  HandlerScope scope;
+  try {
+    fn();
+  } catch (const std::exception& e) {
+    Fatal(e.what());
+  } catch (...) {
+    Fatal("unknown error");
+  }
+}
+
+void Bury(std::unique_ptr<tk::Form> form) {
+  if (handler_depth == 0) {
+    form.reset();
+  } else {
+    Graveyard().push_back(std::move(form));
+  }
+}
+
+float Tppx() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  const double dpi = s ? s->logicalDotsPerInchX() : 96.0;
+  return static_cast<float>(1440.0 / (dpi > 0 ? dpi : 96.0));
+}
+
+float Tppy() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  const double dpi = s ? s->logicalDotsPerInchY() : 96.0;
+  return static_cast<float>(1440.0 / (dpi > 0 ? dpi : 96.0));
+}
+
+// Same rule as the program's own twips-to-pixel division, so that pictures
+// and shapes placed at one position always line up.
+static int ToPixels(float twips, float tpp) {
+  const double n = std::nearbyint(static_cast<double>(twips));
+  const double d = std::nearbyint(static_cast<double>(tpp));
+  if (d == 0) return 0;
+  return static_cast<int>(std::trunc(n / d));
+}
+int ToPixelsX(float twips) { return ToPixels(twips, Tppx()); }
+int ToPixelsY(float twips) { return ToPixels(twips, Tppy()); }
+
+FormWidget::FormWidget(tk::Form& form) : form_(&form) {
+  setAttribute(Qt::WA_OpaquePaintEvent);
+  setAttribute(Qt::WA_NoSystemBackground);
+  setMouseTracking(false);
+}
+
+void FormWidget::paintEvent(QPaintEvent* e) {
+  tk::Form::Impl& impl = form_->impl();
+  QPainter p(this);
+  const QRegion& dirty = e->region();
+  const QImage* image = impl.auto_redraw ? impl.surface.image_if_allocated() : nullptr;
+  for (const QRect& r : dirty) {
+    if (image != nullptr) {
+      p.drawImage(r.topLeft(), *image, r);
+    } else {
+      p.fillRect(r, QColor(ToQRgb(impl.surface.back_color())));
+    }
+  }
+  // Lightweight controls are drawn by their form.
+  for (std::size_t i = 0; i < form_->Controls().Count(); ++i) {
+    tk::Control& c = form_->Controls()[i];
+    auto& ci = c.impl();
+    if (!ci.visible) continue;
+    const QRect box(ci.x, ci.y, ci.w, ci.h);
+    if (auto* img = dynamic_cast<ImageImpl*>(&ci)) {
+      if (!img->image.isNull() && dirty.intersects(QRect(box.topLeft(), img->image.size())))
+        p.drawImage(box.topLeft(), img->image);
+    } else if (auto* line = dynamic_cast<LineImpl*>(&ci)) {
+      QPen pen(line->window_text ? palette().color(QPalette::WindowText) : line->color);
+      pen.setWidth(line->width);
+      pen.setCapStyle(Qt::FlatCap);
+      p.setPen(pen);
+      p.drawLine(QPointF(line->x1 / Tppx(), line->y1 / Tppy() + (line->width - 1) * 0.5),
+                 QPointF(line->x2 / Tppx(), line->y2 / Tppy() + (line->width - 1) * 0.5));
+    } else if (auto* pic = dynamic_cast<PictureBoxImpl*>(&ci)) {
+      const QRect shown = box & rect();
+      if (shown.isEmpty() || !dirty.intersects(shown)) continue;
+      if (const QImage* pi = pic->surface.image_if_allocated())
+        p.drawImage(shown.topLeft(), *pi, shown.translated(-box.topLeft()));
+      else
+        p.fillRect(shown, QColor(ToQRgb(pic->surface.back_color())));
+    }
+  }
+}
+
+void FormWidget::mousePressEvent(QMouseEvent* e) {
+  int button = 0;
+  switch (e->button()) {
+    case Qt::LeftButton:
+      button = tk::kLeftButton;
+      break;
+    case Qt::RightButton:
+      button = tk::kRightButton;
+      break;
+    case Qt::MiddleButton:
+      button = tk::kMiddleButton;
+      break;
+    default:
+      return;
+  }
+  pressed_ = e->button();
+  int shift = 0;
+  if (e->modifiers() & Qt::ShiftModifier) shift |= 1;
+  if (e->modifiers() & Qt::ControlModifier) shift |= 2;
+  if (e->modifiers() & Qt::AltModifier) shift |= 4;
+  const float x = static_cast<float>(e->position().x() * Tppx());
+  const float y = static_cast<float>(e->position().y() * Tppy());
+  tk::Form* form = form_;
+  QPointer<FormWidget> alive(this);
+  Guard([&] { form->MouseDown(button, shift, x, y); });
+  // A popup menu took the release; no click follows it.
+  if (alive && QApplication::mouseButtons() == Qt::NoButton && e->button() != Qt::LeftButton)
+    pressed_ = Qt::NoButton;
+}
+
+void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
+  const bool click = pressed_ == Qt::LeftButton && e->button() == Qt::LeftButton;
+  pressed_ = Qt::NoButton;
+  if (!click) return;
+  const QPoint at = e->position().toPoint();
+  if (!rect().contains(at)) return;
+  if (WindowRecord* w = WindowFromHandle(form_->hwnd()); w && w->shape && !w->shape->contains(at))
+    return;
+  tk::Form* form = form_;
+  Guard([&] { form->Click(); });
+}
+
+void FormWidget::keyPressEvent(QKeyEvent* e) {
+  const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+  const bool esc = e->key() == Qt::Key_Escape;
+  if (enter || esc) {
+    for (std::size_t i = 0; i < form_->Controls().Count(); ++i) {
+      auto* b = dynamic_cast<tk::CommandButton*>(&form_->Controls()[i]);
+      if (b == nullptr) continue;
+      auto& bi = static_cast<ButtonImpl&>(b->impl());
+      if ((enter && bi.is_default) || (esc && bi.is_cancel)) {
+        b->Press();
+        return;
+      }
+    }
+  }
+  QWidget::keyPressEvent(e);
+}
+
+void FormWidget::closeEvent(QCloseEvent* e) {
+  // The program decides about its windows itself.
+  e->ignore();
+  if (!e->spontaneous()) return;
+  tk::Form* form = form_;
+  if (form->impl().border != tk::FormBorder::None && form->Visible()) {
+    Guard([&] { tk::Unload(*form, tk::UnloadMode::ControlMenu); });
+  } else {
+    // A close request to a window the user cannot close ends the session
+    // of the whole program, as a shutdown would.
+    Guard([] {
+      for (tk::Form* f : tk::Forms()) tk::Unload(*f, tk::UnloadMode::AppWindows);
+    });
+  }
+}
+
+void FormWidget::resizeEvent(QResizeEvent* e) {
+  QWidget::resizeEvent(e);
+  if (WindowRecord* w = WindowFromHandle(form_->hwnd()); w && w->shape) ApplyShape(*w, false);
+}
+
+void ApplyShape(WindowRecord& w, bool repaint) {
+  FormWidget* widget = w.widget;
+  if (!w.shape) {
+    widget->clearMask();
+    if (repaint) widget->update();
+    return;
+  }
+  const QRegion visible = w.shape->intersected(widget->rect());
+  // Qt reads an empty mask as no mask at all; a pixel outside the window
+  // keeps the window's visible and clickable area empty instead.
+  widget->setMask(visible.isEmpty() ? QRegion(-1, -1, 1, 1) : visible);
+  if (repaint && !visible.isEmpty()) widget->update(visible);
+}
+
+void SetWindowTopmost(WindowRecord& w, bool on) {
+  tk::Form::Impl& impl = w.form->impl();
+  if (impl.topmost == on) return;
+  impl.topmost = on;
+  if (!impl.flags_applied) return;  // applied when it first shows
+  if (QWindow* win = w.widget->windowHandle()) {
+    // Changing a QWidget's flags re-creates its window; the QWindow's do not.
+    win->setFlag(Qt::WindowStaysOnTopHint, on);
+  } else {
+    w.widget->setWindowFlag(Qt::WindowStaysOnTopHint, on);
+  }
+  if (on) w.widget->raise();
+}
+
+void ShowWindow(WindowRecord& w) {
+  w.form->Show();
+  w.widget->raise();
+}
+
+}  // namespace tkqt
+
+namespace tk {
+
+using tkqt::Tppx;
+using tkqt::Tppy;
+
+void backend::RunLoad(Form& form) {
+  Form* f = &form;
+  tkqt::Guard([f] { f->Load(); });
+}
+
+void Form::Impl::ApplyFlags() {
+  if (flags_applied) return;
+  flags_applied = true;
+  Qt::WindowFlags flags = Qt::Window;
+  switch (border) {
+    case FormBorder::None:
+      flags |= Qt::FramelessWindowHint;
+      break;
+    case FormBorder::FixedDialog:
+      flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
+              Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+      break;
+    case FormBorder::FixedSingle:
+      flags |= Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint |
+               Qt::WindowMinimizeButtonHint | Qt::MSWindowsFixedSizeDialogHint;
+      break;
+    case FormBorder::Sizable:
+      break;
+  }
+  if (topmost) flags |= Qt::WindowStaysOnTopHint;
+  if (no_activate) flags |= Qt::WindowDoesNotAcceptFocus;
+  widget->setWindowFlags(flags);
+  if (no_activate) {
+    widget->setAttribute(Qt::WA_ShowWithoutActivating);
+    widget->setAttribute(Qt::WA_X11DoNotAcceptFocus);
+  }
+  if (border == FormBorder::FixedDialog || border == FormBorder::FixedSingle)
+    widget->setFixedSize(widget->size());
+  widget->winId();  // the native window exists from here on
+  if (!in_taskbar) tkqt::x11::SkipTaskbar(*widget);
+}
+
+Form::Form(std::string name)
+    : name_(std::move(name)), impl_(std::make_unique<Impl>()), controls_(*this) {
+  impl_->form = this;
+  impl_->widget = std::make_unique<tkqt::FormWidget>(*this);
+  impl_->widget->setWindowTitle(QString::fromStdString(name_));
+  impl_->hwnd = tkqt::RegisterWindow(impl_->widget.get(), this);
+}
+
+Form::~Form() {
+  controls_.Clear();
+  tkqt::UnregisterWindow(impl_->hwnd);
+}
+
+std::string Form::Caption() const { return impl_->widget->windowTitle().toStdString(); }
+void Form::SetCaption(const std::string& text) {
+  impl_->widget->setWindowTitle(QString::fromStdString(text));
+}
+
+float Form::Left() const { return static_cast<float>(impl_->widget->x()) * Tppx(); }
+float Form::Top() const { return static_cast<float>(impl_->widget->y()) * Tppy(); }
+float Form::Width() const { return static_cast<float>(impl_->widget->width()) * Tppx(); }
+float Form::Height() const { return static_cast<float>(impl_->widget->height()) * Tppy(); }
+void Form::SetLeft(float v) { impl_->widget->move(tkqt::ToPixelsX(v), impl_->widget->y()); }
+void Form::SetTop(float v) { impl_->widget->move(impl_->widget->x(), tkqt::ToPixelsY(v)); }
+
+void Form::SetWidth(float v) {
+  const int w = std::max(1, tkqt::ToPixelsX(v));
+  impl_->widget->resize(w, impl_->widget->height());
+  impl_->surface.Resize(w, impl_->widget->height());
+}
+
+void Form::SetHeight(float v) {
+  const int h = std::max(1, tkqt::ToPixelsY(v));
+  impl_->widget->resize(impl_->widget->width(), h);
+  impl_->surface.Resize(impl_->widget->width(), h);
+}
+
+void Form::SetClientSize(float w, float h) {
+  SetWidth(w);
+  SetHeight(h);
+}
+float Form::ScaleWidth() const { return Width(); }
+float Form::ScaleHeight() const { return Height(); }
+
+void Form::SetBorderStyle(FormBorder border) { impl_->border = border; }
+void Form::SetShowInTaskbar(bool on) { impl_->in_taskbar = on; }
+void Form::SetStartPosition(StartPosition pos) { impl_->start = pos; }
+void Form::SetNoActivate(bool on) { impl_->no_activate = on; }
+
+void Form::SetIcon(const Bitmap& icon) {
+  QImage img(icon.width, icon.height, QImage::Format_ARGB32);
+  for (int y = 0; y < icon.height; ++y)
+    for (int x = 0; x < icon.width; ++x)
+      img.setPixel(x, y, icon.argb[static_cast<std::size_t>(y * icon.width + x)]);
+  impl_->icon = img;
+  impl_->widget->setWindowIcon(QIcon(QPixmap::fromImage(img)));
+}
+
+bool Form::AutoRedraw() const { return impl_->auto_redraw; }
+void Form::SetAutoRedraw(bool on) { impl_->auto_redraw = on; }
+Color Form::BackColor() const { return impl_->surface.back_color(); }
+void Form::SetBackColor(Color c) {
+  impl_->surface.set_back_color(c & 0xFFFFFF);
+  impl_->surface.Clear();  // as the platform does: a new background shows at once
+  impl_->widget->update();
+}
+void Form::Cls() { impl_->surface.Clear(); }
+Handle Form::hwnd() const { return impl_->hwnd; }
+Handle Form::hdc() const { return impl_->surface.hdc(); }
+
+bool Form::Visible() const { return impl_->widget->isVisible(); }
+
+void Form::Show() {
+  if (impl_->widget->isVisible()) return;
+  impl_->ApplyFlags();
+  if (impl_->start == StartPosition::CenterScreen) {
+    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    QRect r = impl_->widget->frameGeometry();
+    r.moveCenter(screen.center());
+    impl_->widget->move(r.topLeft());
+  }
+  impl_->widget->show();
+}
+
+void Form::ShowModal() {
+  tkqt::HandlerScope scope;  // keeps this form alive until the call returns
+  impl_->widget->setWindowModality(Qt::ApplicationModal);
+  Show();
+  QEventLoop loop;
+  impl_->modal_loop = &loop;
+  if (tkqt::HasModalHook()) tkqt::RunModalHook();
+  if (detail::IsListed(*this) && !impl_->unloading) loop.exec();
+  impl_->modal_loop = nullptr;
+}
+
+void Form::Hide() { impl_->widget->hide(); }
+
+}  // namespace tk

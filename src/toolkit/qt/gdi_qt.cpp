@@ -1,0 +1,442 @@
+// The drawing calls over a handle table of Qt regions and our own surfaces.
+#include <QApplication>
+#include <QScreen>
+#include <QStyle>
+#include <cstring>
+#include <unordered_map>
+#include <vector>
+
+#include "toolkit/gdi.h"
+#include "toolkit/qt/impl.h"
+
+namespace tkqt {
+namespace {
+
+// Handle kinds live in the top bits; regions carry the top bit so that the
+// signed text form of a handle is exercised on every frame.
+constexpr std::uint32_t kRegionTag = 0x80000000u;
+constexpr std::uint32_t kBrushTag = 0x40000000u;
+constexpr std::uint32_t kDcTag = 0x20000000u;
+constexpr std::uint32_t kWindowTag = 0x10000000u;
+constexpr std::uint32_t kSerialMask = 0x0FFFFFFFu;
+
+struct RegionObject {
+  QRegion region;
+  gdi::HWND owner = 0;  // a window that took it as its shape
+};
+
+struct Tables {
+  std::unordered_map<std::uint32_t, RegionObject> regions;
+  std::unordered_map<std::uint32_t, gdi::COLORREF> brushes;
+  std::unordered_map<std::uint32_t, Surface*> surfaces;
+  std::unordered_map<std::uint32_t, WindowRecord> windows;
+  std::uint32_t serial = 0;
+};
+
+Tables& T() {
+  static Tables t;
+  return t;
+}
+
+template <class Map>
+std::uint32_t NewHandle(const Map& map, std::uint32_t tag) {
+  auto& t = T();
+  for (;;) {
+    t.serial = (t.serial + 1) & kSerialMask;
+    if (t.serial == 0) continue;
+    const std::uint32_t h = tag | t.serial;
+    if (map.find(h) == map.end()) return h;
+  }
+}
+
+RegionObject* Region(gdi::HRGN h) {
+  auto it = T().regions.find(h);
+  return it == T().regions.end() ? nullptr : &it->second;
+}
+
+int Kind(const QRegion& r) {
+  if (r.isEmpty()) return gdi::NULLREGION;
+  return r.rectCount() == 1 ? gdi::SIMPLEREGION : gdi::COMPLEXREGION;
+}
+
+gdi::HRGN AddRegion(QRegion r) {
+  const gdi::HRGN h = NewHandle(T().regions, kRegionTag);
+  T().regions.emplace(h, RegionObject{std::move(r), 0});
+  return h;
+}
+
+QRect FromRect(const gdi::RECT& r) {
+  return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
+}
+
+// Qt takes a rectangle list as is only when it is already banded: sorted by
+// top then left, equal heights within a band, no overlap or horizontal touch.
+bool IsBanded(const std::vector<QRect>& rects) {
+  for (std::size_t i = 1; i < rects.size(); ++i) {
+    const QRect& a = rects[i - 1];
+    const QRect& b = rects[i];
+    if (b.top() == a.top()) {
+      if (b.bottom() != a.bottom() || b.left() <= a.right() + 1) return false;
+    } else if (b.top() <= a.bottom()) {
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+Surface::Surface() : hdc_(NewHandle(T().surfaces, kDcTag)) { T().surfaces.emplace(hdc_, this); }
+
+Surface::~Surface() { T().surfaces.erase(hdc_); }
+
+void Surface::Resize(int width, int height) {
+  if (width == width_ && height == height_) return;
+  width_ = std::max(0, width);
+  height_ = std::max(0, height);
+  // A new size starts clear; the image is made again when first drawn on.
+  image_ = QImage();
+  drawn_ = QRect();
+  filled_with_ = back_color_;
+}
+
+QImage& Surface::image() {
+  if (image_.isNull() && width_ > 0 && height_ > 0) {
+    image_ = QImage(width_, height_, QImage::Format_RGB32);
+    image_.fill(ToQRgb(filled_with_));
+  }
+  return image_;
+}
+
+void Surface::Clear() {
+  if (image_.isNull()) {
+    filled_with_ = back_color_;
+    drawn_ = QRect();
+    return;
+  }
+  const QRect area = filled_with_ == back_color_ ? drawn_ : image_.rect();
+  const QRgb c = ToQRgb(back_color_);
+  for (int y = area.top(); y <= area.bottom(); ++y) {
+    auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
+    std::fill(row + area.left(), row + area.right() + 1, c);
+  }
+  filled_with_ = back_color_;
+  drawn_ = QRect();
+}
+
+void Surface::CopyFrom(const QImage& src, QPoint from, const QRect& to) {
+  QImage& dst = image();
+  if (dst.isNull()) return;
+  const QRect target = to & dst.rect();
+  if (target.isEmpty()) return;
+  for (int y = target.top(); y <= target.bottom(); ++y) {
+    const int sy = from.y() + (y - to.top());
+    const int sx = from.x() + (target.left() - to.left());
+    const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(sy)) + sx;
+    auto* d = reinterpret_cast<QRgb*>(dst.scanLine(y)) + target.left();
+    for (int i = 0; i < target.width(); ++i) d[i] = s[i] | 0xFF000000u;
+  }
+  MarkDrawn(target);
+}
+
+Surface* SurfaceFromDC(gdi::HDC dc) {
+  auto it = T().surfaces.find(dc);
+  return it == T().surfaces.end() ? nullptr : it->second;
+}
+
+QRgb ToQRgb(tk::Color c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
+
+tk::Color FromQRgb(QRgb c) {
+  return static_cast<tk::Color>(qRed(c)) | (static_cast<tk::Color>(qGreen(c)) << 8) |
+         (static_cast<tk::Color>(qBlue(c)) << 16);
+}
+
+gdi::HWND RegisterWindow(FormWidget* widget, tk::Form* form) {
+  const gdi::HWND h = NewHandle(T().windows, kWindowTag);
+  T().windows.emplace(h, WindowRecord{widget, form, 0, std::nullopt});
+  return h;
+}
+
+void UnregisterWindow(gdi::HWND hwnd) {
+  if (WindowRecord* w = WindowFromHandle(hwnd)) ReleaseWindowRegion(*w);
+  T().windows.erase(hwnd);
+}
+
+WindowRecord* WindowFromHandle(gdi::HWND hwnd) {
+  auto it = T().windows.find(hwnd);
+  return it == T().windows.end() ? nullptr : &it->second;
+}
+
+void ReleaseWindowRegion(WindowRecord& w) {
+  if (w.owned_region != 0) T().regions.erase(w.owned_region);
+  w.owned_region = 0;
+}
+
+const QRegion* RegionFromHandle(gdi::HRGN h) {
+  RegionObject* r = Region(h);
+  return r ? &r->region : nullptr;
+}
+
+int CaptionHeightPixels() {
+  return QApplication::style() ? QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight) : 20;
+}
+
+QRect AvailablePixels() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s ? s->availableGeometry() : QRect(0, 0, 640, 480);
+}
+
+}  // namespace tkqt
+
+namespace gdi {
+
+using tkqt::Region;
+
+HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data) {
+  if (data == nullptr || count < sizeof(RGNDATAHEADER)) return 0;
+  if (xform != nullptr && !(xform->eM11 == 1 && xform->eM12 == 0 && xform->eM21 == 0 &&
+                            xform->eM22 == 1 && xform->eDx == 0 && xform->eDy == 0))
+    return 0;  // only the identity transform is supported
+  RGNDATAHEADER h;
+  std::memcpy(&h, data, sizeof h);
+  if (h.dwSize != sizeof(RGNDATAHEADER) || h.iType != RDH_RECTANGLES) return 0;
+  const std::uint64_t rect_bytes = std::uint64_t{h.nCount} * sizeof(RECT);
+  if (rect_bytes != h.nRgnSize || sizeof(RGNDATAHEADER) + rect_bytes > count) return 0;
+
+  const auto* bytes = reinterpret_cast<const unsigned char*>(data) + sizeof(RGNDATAHEADER);
+  std::vector<QRect> rects;
+  rects.reserve(h.nCount);
+  for (DWORD i = 0; i < h.nCount; ++i) {
+    RECT r;
+    std::memcpy(&r, bytes + std::size_t{i} * sizeof(RECT), sizeof r);
+    if (r.right > r.left && r.bottom > r.top) rects.push_back(tkqt::FromRect(r));
+  }
+  QRegion region;
+  if (tkqt::IsBanded(rects)) {
+    region.setRects(rects.data(), static_cast<int>(rects.size()));
+  } else {
+    for (const QRect& r : rects) region += r;
+  }
+  return tkqt::AddRegion(std::move(region));
+}
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+  if (right < left) std::swap(left, right);
+  if (bottom < top) std::swap(top, bottom);
+  QRegion r;
+  if (right > left && bottom > top) r = QRegion(tkqt::FromRect(RECT{left, top, right, bottom}));
+  return tkqt::AddRegion(std::move(r));
+}
+
+int OffsetRgn(HRGN rgn, int dx, int dy) {
+  auto* r = Region(rgn);
+  if (r == nullptr) return ERROR_RGN;
+  r->region.translate(dx, dy);
+  return tkqt::Kind(r->region);
+}
+
+int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
+  auto* d = Region(dest);
+  auto* a = Region(src1);
+  if (d == nullptr || a == nullptr) return ERROR_RGN;
+  if (mode == RGN_COPY) {
+    d->region = a->region;
+    return tkqt::Kind(d->region);
+  }
+  auto* b = Region(src2);
+  if (b == nullptr) return ERROR_RGN;
+  QRegion out;
+  switch (mode) {
+    case RGN_AND:
+      out = a->region.intersected(b->region);
+      break;
+    case RGN_OR:
+      out = a->region.united(b->region);
+      break;
+    case RGN_XOR:
+      out = a->region.xored(b->region);
+      break;
+    case RGN_DIFF:
+      out = a->region.subtracted(b->region);
+      break;
+    default:
+      return ERROR_RGN;
+  }
+  d->region = std::move(out);
+  return tkqt::Kind(d->region);
+}
+
+int GetRgnBox(HRGN rgn, RECT* box) {
+  auto* r = Region(rgn);
+  if (r == nullptr || box == nullptr) return ERROR_RGN;
+  if (r->region.isEmpty()) {
+    *box = RECT{0, 0, 0, 0};
+  } else {
+    const QRect b = r->region.boundingRect();
+    *box = RECT{b.left(), b.top(), b.right() + 1, b.bottom() + 1};
+  }
+  return tkqt::Kind(r->region);
+}
+
+DWORD GetRegionData(HRGN rgn, DWORD count, RGNDATA* buffer) {
+  auto* r = Region(rgn);
+  if (r == nullptr) return 0;
+  const DWORD n = static_cast<DWORD>(r->region.rectCount());
+  const DWORD size = sizeof(RGNDATAHEADER) + n * sizeof(RECT);
+  if (buffer == nullptr) return size;
+  if (count < size) return 0;
+  RGNDATAHEADER h{sizeof(RGNDATAHEADER), RDH_RECTANGLES, n, n * DWORD{sizeof(RECT)}, {}};
+  const QRect b = r->region.boundingRect();
+  if (n > 0) h.rcBound = RECT{b.left(), b.top(), b.right() + 1, b.bottom() + 1};
+  std::memcpy(buffer, &h, sizeof h);
+  auto* out = reinterpret_cast<unsigned char*>(buffer) + sizeof h;
+  for (const QRect& q : r->region) {
+    const RECT rc{q.left(), q.top(), q.right() + 1, q.bottom() + 1};
+    std::memcpy(out, &rc, sizeof rc);
+    out += sizeof rc;
+  }
+  return count;
+}
+
+BOOL PtInRegion(HRGN rgn, int x, int y) {
+  auto* r = Region(rgn);
+  return r != nullptr && r->region.contains(QPoint(x, y)) ? TRUE : FALSE;
+}
+
+int SelectClipRgn(HDC dc, HRGN rgn) {
+  tkqt::Surface* s = tkqt::SurfaceFromDC(dc);
+  if (s == nullptr) return ERROR_RGN;
+  if (rgn == 0) {
+    s->set_clip(std::nullopt);
+    return SIMPLEREGION;
+  }
+  auto* r = Region(rgn);
+  if (r == nullptr) return ERROR_RGN;
+  s->set_clip(r->region);  // the context keeps its own copy
+  return tkqt::Kind(r->region);
+}
+
+BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
+  tkqt::Surface* s = tkqt::SurfaceFromDC(dc);
+  auto* r = Region(rgn);
+  auto b = tkqt::T().brushes.find(brush);
+  if (s == nullptr || r == nullptr || b == tkqt::T().brushes.end()) return FALSE;
+  QImage& img = s->image();
+  if (img.isNull()) return TRUE;
+  QRegion area = r->region.intersected(img.rect());
+  if (s->clip()) area = area.intersected(*s->clip());
+  const QRgb c = tkqt::ToQRgb(b->second);
+  for (const QRect& q : area) {
+    for (int y = q.top(); y <= q.bottom(); ++y) {
+      auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
+      std::fill(row + q.left(), row + q.right() + 1, c);
+    }
+  }
+  s->MarkDrawn(area.boundingRect());
+  return TRUE;
+}
+
+HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
+  if (brush == nullptr || brush->lbStyle != BS_SOLID) return 0;  // solid brushes only
+  const HBRUSH h = tkqt::NewHandle(tkqt::T().brushes, tkqt::kBrushTag);
+  tkqt::T().brushes.emplace(h, brush->lbColor & 0xFFFFFFu);
+  return h;
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+  auto& t = tkqt::T();
+  if (auto it = t.regions.find(object); it != t.regions.end()) {
+    if (it->second.owner != 0) return FALSE;  // the window owns it now
+    t.regions.erase(it);
+    return TRUE;
+  }
+  return t.brushes.erase(object) == 1 ? TRUE : FALSE;
+}
+
+BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) {
+  tkqt::Surface* d = tkqt::SurfaceFromDC(dest);
+  tkqt::Surface* s = tkqt::SurfaceFromDC(src);
+  if (d == nullptr || s == nullptr || rop != SRCCOPY) return FALSE;
+  if (cx <= 0 || cy <= 0) return TRUE;
+  // Clip the block to both surfaces, keeping source and destination aligned.
+  QRect to(x, y, cx, cy);
+  QRect from(x1, y1, cx, cy);
+  const QRect src_ok = from & QRect(0, 0, s->width(), s->height());
+  to = QRect(to.topLeft() + (src_ok.topLeft() - from.topLeft()), src_ok.size());
+  to &= QRect(0, 0, d->width(), d->height());
+  if (to.isEmpty()) return TRUE;
+  const QPoint origin = from.topLeft() + (to.topLeft() - QPoint(x, y));
+  const QImage& simg = s->image();
+  if (d->clip()) {
+    for (const QRect& part : d->clip()->intersected(to))
+      d->CopyFrom(simg, origin + (part.topLeft() - to.topLeft()), part);
+  } else {
+    d->CopyFrom(simg, origin, to);
+  }
+  return TRUE;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) {
+  tkqt::Surface* s = tkqt::SurfaceFromDC(dc);
+  if (s == nullptr || x < 0 || y < 0 || x >= s->width() || y >= s->height()) return CLR_INVALID;
+  return tkqt::FromQRgb(s->image().pixel(x, y));
+}
+
+int GetWindowRgn(HWND wnd, HRGN rgn) {
+  tkqt::WindowRecord* w = tkqt::WindowFromHandle(wnd);
+  auto* r = Region(rgn);
+  if (w == nullptr || r == nullptr || !w->shape) return ERROR_RGN;
+  r->region = w->shape->intersected(QRect(0, 0, w->widget->width(), w->widget->height()));
+  return tkqt::Kind(r->region);
+}
+
+int SetWindowRgn(HWND wnd, HRGN rgn, BOOL redraw) {
+  tkqt::WindowRecord* w = tkqt::WindowFromHandle(wnd);
+  if (w == nullptr) return 0;
+  tkqt::RegionObject* r = nullptr;
+  if (rgn != 0) {
+    r = Region(rgn);
+    if (r == nullptr || (r->owner != 0 && r->owner != wnd)) return 0;
+  }
+  if (w->owned_region != rgn) tkqt::ReleaseWindowRegion(*w);
+  if (r != nullptr) {
+    r->owner = wnd;
+    w->owned_region = rgn;
+    w->shape = r->region;
+  } else {
+    w->shape.reset();
+  }
+  tkqt::ApplyShape(*w, redraw != FALSE);
+  return 1;
+}
+
+int GetSystemMetrics(int index) {
+  QScreen* s = QGuiApplication::primaryScreen();
+  switch (index) {
+    case SM_CXSCREEN:
+      return s ? s->geometry().width() : 0;
+    case SM_CYSCREEN:
+      return s ? s->geometry().height() : 0;
+    case SM_CYCAPTION:
+      return tkqt::CaptionHeightPixels();
+    case SM_CYFULLSCREEN:
+      return tkqt::AvailablePixels().height() - tkqt::CaptionHeightPixels();
+    default:
+      return 0;
+  }
+}
+
+BOOL SetWindowPos(HWND wnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
+  tkqt::WindowRecord* w = tkqt::WindowFromHandle(wnd);
+  if (w == nullptr) return FALSE;
+  if (insert_after == HWND_TOPMOST) tkqt::SetWindowTopmost(*w, true);
+  if (insert_after == HWND_NOTOPMOST) tkqt::SetWindowTopmost(*w, false);
+  if ((flags & SWP_NOMOVE) == 0) w->widget->move(x, y);
+  if ((flags & SWP_NOSIZE) == 0) w->widget->resize(cx, cy);
+  if ((flags & SWP_SHOWWINDOW) != 0) tkqt::ShowWindow(*w);
+  return TRUE;
+}
+
+std::size_t LiveObjectCount() { return tkqt::T().regions.size() + tkqt::T().brushes.size(); }
+
+}  // namespace gdi

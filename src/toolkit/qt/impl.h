@@ -1,0 +1,112 @@
+// The Impl structs of the toolkit's public classes, for the Qt backend.
+#pragma once
+
+#include <QEventLoop>
+#include <QImage>
+#include <QLabel>
+#include <QPointer>
+#include <QPushButton>
+#include <QTimer>
+#include <QWidget>
+#include <memory>
+
+#include "toolkit/qt/backend.h"
+#include "toolkit/toolkit.h"
+
+namespace tkqt {
+
+class FormWidget : public QWidget {
+ public:
+  explicit FormWidget(tk::Form& form);
+  tk::Form& form() const { return *form_; }
+
+ protected:
+  void paintEvent(QPaintEvent* e) override;
+  void mousePressEvent(QMouseEvent* e) override;
+  void mouseReleaseEvent(QMouseEvent* e) override;
+  void closeEvent(QCloseEvent* e) override;
+  void keyPressEvent(QKeyEvent* e) override;
+  void resizeEvent(QResizeEvent* e) override;
+
+ private:
+  tk::Form* form_;
+  Qt::MouseButton pressed_ = Qt::NoButton;
+};
+
+}  // namespace tkqt
+
+struct tk::Form::Impl {
+  tk::Form* form = nullptr;
+  std::unique_ptr<tkqt::FormWidget> widget;
+  tkqt::Surface surface;
+  gdi::HWND hwnd = 0;
+  bool auto_redraw = false;
+  FormBorder border = FormBorder::Sizable;
+  bool in_taskbar = true;
+  bool no_activate = false;
+  bool topmost = false;
+  bool flags_applied = false;
+  StartPosition start = StartPosition::Manual;
+  bool unloading = false;
+  QEventLoop* modal_loop = nullptr;
+  QImage icon;
+
+  void ApplyFlags();
+};
+
+struct tk::Control::Impl {
+  virtual ~Impl() = default;
+  int x = 0, y = 0, w = 0, h = 0;  // pixels, relative to the form
+  bool visible = true;
+  QWidget* widget = nullptr;  // for controls with a window of their own
+  virtual void Geometry() {
+    if (widget) widget->setGeometry(x, y, w, h);
+  }
+};
+
+namespace tkqt {
+
+struct PictureBoxImpl : tk::Control::Impl {
+  Surface surface;
+  bool auto_redraw = false;
+  int border = 1;
+  int appearance = 1;
+  void Geometry() override { surface.Resize(w, h); }
+};
+
+struct ImageImpl : tk::Control::Impl {
+  QImage image;
+};
+
+struct TimerImpl : tk::Control::Impl {
+  QTimer timer;
+  int interval = 0;
+  bool enabled = true;
+  void Sync() {
+    if (enabled && interval > 0)
+      timer.start(interval);
+    else
+      timer.stop();
+  }
+};
+
+struct LabelImpl : tk::Control::Impl {
+  QLabel* label = nullptr;
+};
+
+struct ButtonImpl : tk::Control::Impl {
+  QPushButton* button = nullptr;
+  bool is_default = false;
+  bool is_cancel = false;
+};
+
+struct LineImpl : tk::Control::Impl {
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // twips
+  QColor color = Qt::black;
+  bool window_text = false;
+  int width = 1;
+};
+
+inline FormWidget* WidgetOf(const tk::Form& f) { return f.impl().widget.get(); }
+
+}  // namespace tkqt
