@@ -1,0 +1,83 @@
+// Every way out of the program goes through frmMenu's closing handler: the
+// other forms are unloaded first, then the process ends with status 0.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "menu/frmMenu.h"
+#include "menu/frm_Version.h"
+#include "rgn/mod_RGN_UserFunction.h"
+#include "toolkit/testing.h"
+
+namespace {
+
+// Reports its unload on stderr, where the death test can see it.
+template <char Id>
+class Witness : public tk::Form {
+ public:
+  Witness() : tk::Form(std::string("Witness") + Id) {}
+  void QueryUnload(bool& /*cancel*/, tk::UnloadMode /*mode*/) override {
+    std::fprintf(stderr, "unloaded %s\n", Name().c_str());
+  }
+};
+
+// One witness loaded before frmMenu and one after, as Form1 and the
+// sprite-picture holder are.
+frmMenu& LoadForms() {
+  tk::Get<Witness<'A'>>();
+  frmMenu& menu = tk::Get<frmMenu>();
+  tk::Get<Witness<'B'>>();
+  return menu;
+}
+
+const char* const kBothUnloaded = "unloaded WitnessA\n(.*\n)?unloaded WitnessB\n";
+
+TEST(frmMenuDeathTest, EveryCauseUnloadsTheOtherFormsAndEndsTheProgram) {
+  struct Cause {
+    std::string what;
+    std::function<void(frmMenu&)> act;
+  };
+  const std::vector<Cause> causes = {
+      {"終了 chosen",
+       [](frmMenu& menu) {
+         tk::testing::WhenPopupOpens([](tk::testing::PopupView& view) { view.Choose({"終了"}); });
+         tk::Get<Witness<'A'>>().PopupMenu(*menu.mpop);
+       }},
+      {"unloaded by code", [](frmMenu& menu) { tk::Unload(menu, tk::UnloadMode::Code); }},
+      {"close box", [](frmMenu& menu) { tk::Unload(menu, tk::UnloadMode::ControlMenu); }},
+      {"session ends", [](frmMenu& menu) { tk::Unload(menu, tk::UnloadMode::AppWindows); }},
+      {"task manager", [](frmMenu& menu) { tk::Unload(menu, tk::UnloadMode::TaskManager); }},
+      {"close request to its window", [](frmMenu& menu) { tk::testing::RequestClose(menu); }},
+      // A click on an ant: the main window keeps itself and unloads the rest.
+      {"others unloaded by a form",
+       [](frmMenu&) { mod_RGN_UserFunction::UnloadOtherForms("WitnessA"); }},
+  };
+  for (const Cause& cause : causes) {
+    SCOPED_TRACE(cause.what);
+    EXPECT_EXIT(
+        {
+          cause.act(LoadForms());
+          std::fprintf(stderr, "control came back\n");
+        },
+        ::testing::ExitedWithCode(0), kBothUnloaded);
+  }
+}
+
+TEST(frmMenuDeathTest, EndingWhileTheDialogIsOpenClosesItToo) {
+  EXPECT_EXIT(
+      {
+        frmMenu& menu = LoadForms();
+        tk::testing::WhenModalOpens([&] {
+          std::fprintf(stderr, "dialog open\n");
+          tk::Unload(menu, tk::UnloadMode::AppWindows);
+        });
+        tk::Get<frm_Version>().ShowModal();
+        std::fprintf(stderr, "control came back\n");
+      },
+      ::testing::ExitedWithCode(0), "dialog open\nunloaded WitnessA\n(.*\n)?unloaded WitnessB\n");
+}
+
+}  // namespace
