@@ -343,6 +343,8 @@ bool IsLoaded(const Form* form);
 // application's title as caption.
 void MsgBox(const std::string& text);
 std::string AppTitle();
+// The icon the desktop shows for the program's windows that have none.
+void SetAppIcon(const Bitmap& icon);
 
 // Handles every message and event already waiting, then returns.
 void DoEvents();

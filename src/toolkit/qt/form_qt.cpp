@@ -340,13 +340,21 @@ void Form::SetShowInTaskbar(bool on) { impl_->in_taskbar = on; }
 void Form::SetStartPosition(StartPosition pos) { impl_->start = pos; }
 void Form::SetNoActivate(bool on) { impl_->no_activate = on; }
 
-void Form::SetIcon(const Bitmap& icon) {
+static QImage ToQImage(const Bitmap& icon) {
   QImage img(icon.width, icon.height, QImage::Format_ARGB32);
   for (int y = 0; y < icon.height; ++y)
     for (int x = 0; x < icon.width; ++x)
       img.setPixel(x, y, icon.argb[static_cast<std::size_t>(y * icon.width + x)]);
-  impl_->icon = img;
-  impl_->widget->setWindowIcon(QIcon(QPixmap::fromImage(img)));
+  return img;
+}
+
+void Form::SetIcon(const Bitmap& icon) {
+  impl_->icon = ToQImage(icon);
+  impl_->widget->setWindowIcon(QIcon(QPixmap::fromImage(impl_->icon)));
+}
+
+void SetAppIcon(const Bitmap& icon) {
+  QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ToQImage(icon))));
 }
 
 bool Form::AutoRedraw() const { return impl_->auto_redraw; }

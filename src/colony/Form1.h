@@ -1,0 +1,34 @@
+// The main window: owns the colony, its tick and the mouse on the ants.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "colony/AntData.h"
+#include "toolkit/toolkit.h"
+
+class Form1 : public tk::Form {
+ public:
+  Form1();
+
+  float PatternCount = 0;
+  float AntCount = 0;
+  std::array<float, 5> AntCountChoices{};
+  std::int32_t GroundY = 0;
+  std::int32_t MeetA = 0;
+  std::int32_t MeetB = 0;
+  std::int32_t MeetTimer = 0;
+  std::vector<AntData> Ants;
+
+  tk::Timer& Timer1;
+
+  void CreateAnts();
+  void MoveAnts();
+  void CheckEncounters();
+
+  void Load() override;
+  void Click() override;
+  void MouseDown(int button, int shift, float x, float y) override;
+  void Timer1_Timer();
+};
