@@ -41,7 +41,7 @@ frm_Version::frm_Version()
   Label2_1.SetFont({{"Times New Roman", "Liberation Serif"}, 9.75, true, 0});
 
   Label1.Move(780, 930, 2775, 225);
-  Label1.SetCaption("Copyright (C) 2026 pelto developers");
+  Label1.SetCaption("(C) 2026 pelto developers");
 
   Image1.Move(180, 210, 480, 480);
   Image1.SetPicture(assets::ProgramIcon());
