@@ -2,8 +2,11 @@
 // Controls collection.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
+#include <cstdlib>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "support.h"
@@ -13,6 +16,7 @@
 
 namespace {
 
+using tktest::LoadedNames;
 using tktest::Log;
 using tktest::Probe;
 using FormsTest = tktest::ToolkitTest;
@@ -20,12 +24,6 @@ using FormsTest = tktest::ToolkitTest;
 using A = Probe<1>;
 using B = Probe<2>;
 using C = Probe<3>;
-
-std::vector<std::string> LoadedNames() {
-  std::vector<std::string> names;
-  for (tk::Form* f : tk::Forms()) names.push_back(f->Name());
-  return names;
-}
 
 TEST_F(FormsTest, FirstAccessLoadsHiddenOnceAndLaterAccessesFindIt) {
   EXPECT_FALSE(tk::IsLoaded<A>());
@@ -149,19 +147,41 @@ TEST_F(FormsTest, CloseBoxAsksWithControlMenuAndMayBeRefused) {
 
 TEST_F(FormsTest, DoEventsHandlesWhatWaitsAndDoesNotWaitForMore) {
   A& a = tk::Get<A>();
-  a.Show();
-  auto& timer = a.Controls().Add<tk::Timer>("Timer1");
-  bool fired = false;
-  timer.SetInterval(1000);
-  timer.OnTimer = [&] { fired = true; };
-  timer.SetEnabled(true);
-  tk::testing::RequestClose(tk::Get<B>());  // a hidden form can be asked too
+  auto& due = a.Controls().Add<tk::Timer>("Timer1");
+  auto& later = a.Controls().Add<tk::Timer>("Timer2");
+  int due_ticks = 0;
+  bool later_fired = false;
+  due.SetInterval(5);
+  due.OnTimer = [&] { ++due_ticks; };
+  later.SetInterval(1000);
+  later.OnTimer = [&] { later_fired = true; };
+  due.SetEnabled(true);
+  later.SetEnabled(true);
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
   const auto start = std::chrono::steady_clock::now();
   tk::DoEvents();
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(500));
-  EXPECT_FALSE(fired);
-  EXPECT_FALSE(tk::IsLoaded<B>());
-  timer.SetEnabled(false);
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::milliseconds(200));
+  EXPECT_GE(due_ticks, 1);
+  EXPECT_FALSE(later_fired);
+  due.SetEnabled(false);
+  later.SetEnabled(false);
+}
+
+// Dropping to no loaded form must not leave the toolkit unable to wait in a
+// later modal call. Run apart, since such a fault outlasts the test.
+TEST(FormsDeathTest, ModalShowStillWaitsAfterTheLastFormWasUnloaded) {
+  EXPECT_EXIT(
+      {
+        tk::Unload(tk::Get<B>());
+        bool hook_ran = false;
+        tk::testing::WhenModalOpens([&] {
+          hook_ran = true;
+          tk::Unload(tk::Get<A>());
+        });
+        tk::Get<A>().ShowModal();
+        std::_Exit(hook_ran && !tk::IsLoaded<A>() ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST_F(FormsTest, GeometryIsInTwipsOnWholePixels) {

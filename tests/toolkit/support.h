@@ -58,14 +58,33 @@ class Probe : public tk::Form {
   }
 };
 
+// Stays loaded for the whole run, so that the suite never drops to no form
+// at all: that means the end of the program to the toolkit.
+class Anchor : public tk::Form {
+ public:
+  Anchor() : tk::Form("Anchor") {}
+};
+
+inline bool IsAnchor(const tk::Form* f) { return f->Name() == "Anchor"; }
+
+// The loaded forms' names, in list order, without the anchor.
+inline std::vector<std::string> LoadedNames() {
+  std::vector<std::string> names;
+  for (tk::Form* f : tk::Forms())
+    if (!IsAnchor(f)) names.push_back(f->Name());
+  return names;
+}
+
 inline void UnloadAll() {
   Refusing().clear();
-  for (tk::Form* f : tk::Forms()) tk::Unload(*f);
+  for (tk::Form* f : tk::Forms())
+    if (!IsAnchor(f)) tk::Unload(*f);
 }
 
 class ToolkitTest : public ::testing::Test {
  protected:
   void SetUp() override {
+    tk::Get<Anchor>();
     UnloadAll();
     Log().clear();
     OnLoad() = nullptr;
@@ -164,6 +183,7 @@ inline PixelSet RegionPixels(gdi::HRGN rgn, Area a) {
 inline std::vector<unsigned char> Block(const gdi::RGNDATAHEADER& header,
                                         const std::vector<gdi::RECT>& rects, std::size_t bytes) {
   std::vector<unsigned char> block(bytes, 0);
+  if (bytes == 0) return block;
   std::memcpy(block.data(), &header, std::min(bytes, sizeof header));
   std::size_t at = sizeof header;
   for (const gdi::RECT& r : rects) {
