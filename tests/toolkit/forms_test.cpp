@@ -70,6 +70,27 @@ TEST_F(FormsTest, UnloadAsksTheFormWhichMayRefuse) {
   EXPECT_EQ(Log().size(), 4u);
 }
 
+// A command may unload its own form and carry on to its end, as the exit
+// command does.
+TEST_F(FormsTest, AFormUnloadedByItsOwnHandlerLastsUntilTheHandlerEnds) {
+  A& a = tk::Get<A>();
+  auto& timer = a.Controls().Add<tk::Timer>("Timer1");
+  int ticks = 0;
+  std::string seen;
+  timer.SetInterval(5);
+  timer.OnTimer = [&] {
+    ++ticks;
+    EXPECT_TRUE(tk::Unload(a));
+    seen = a.Name() + (tk::IsLoaded<A>() ? " loaded" : " unloaded") + " " +
+           std::to_string(timer.Interval());
+  };
+  timer.SetEnabled(true);
+  EXPECT_TRUE(tktest::PumpUntil([&] { return ticks > 0; }));
+  tktest::PumpFor(std::chrono::milliseconds(50));
+  EXPECT_EQ(ticks, 1);
+  EXPECT_EQ(seen, "Probe1 unloaded 5");
+}
+
 TEST_F(FormsTest, LoadedFormsAreListedInLoadOrder) {
   // A form touched from another form's Load comes after that form.
   tktest::OnLoad() = [](tk::Form& f) {
