@@ -1,0 +1,273 @@
+# Shared by the end-to-end tests, scripts/demo and bench/whole_process.sh:
+# a virtual desktop (Xvfb, openbox, a tint2 panel reserving a strip at the
+# bottom, a plain blue root), the real program on it, and the small steps the
+# checks are made of. Source it; it starts nothing by itself.
+#
+# Every process is started here and remembered by its pid; desktop_stop (run
+# from the EXIT trap) ends exactly those, nothing by name.
+
+E2E_BG='#3a6ea5'         # the bare desktop's colour
+E2E_PANEL=30             # tint2's default panel height, reserved at the bottom
+E2E_PIDS=()              # what we started, in order
+E2E_STATUS=0
+E2E_KEEP=0               # 1: keep $E2E_OUT even if everything passed
+
+say() { printf '%s\n' "$*"; }
+ok() { printf 'ok:   %s\n' "$*"; }
+
+# Saves what the screen shows now, keeps every picture taken so far as PNG,
+# and ends the test.
+fail() {
+  printf 'FAIL: %s\n' "$*"
+  E2E_STATUS=1
+  if [[ -n ${DISPLAY:-} && -n ${E2E_OUT:-} && -n ${PELTO_PROBE:-} ]]; then
+    "$PELTO_PROBE" snap "$E2E_OUT/at-failure.ppm" 2>/dev/null || true
+  fi
+  exit 1
+}
+
+# Waits until a command succeeds, polling; fails the test on timeout.
+#   wait_for SECONDS WHAT command args...
+wait_for() {
+  local limit=$1 what=$2
+  shift 2
+  local end=$((SECONDS + limit))
+  until "$@" >/dev/null 2>&1; do
+    ((SECONDS < end)) || fail "timed out after ${limit}s waiting for $what"
+    sleep 0.05
+  done
+}
+
+# The test's own folder for pictures and logs, and the cleanup trap.
+e2e_init() {
+  local name=$1
+  : "${PELTO:?PELTO must name the pelto binary}"
+  : "${PELTO_PROBE:?PELTO_PROBE must name the pelto_e2e_probe binary}"
+  E2E_OUT=${PELTO_E2E_OUT:-/tmp/pelto-e2e}/$name
+  rm -rf "$E2E_OUT"
+  mkdir -p "$E2E_OUT"
+  trap e2e_finish EXIT
+  say "== e2e $name (pictures and logs: $E2E_OUT)"
+}
+
+e2e_finish() {
+  local rc=$?
+  ((rc == 0)) || E2E_STATUS=1
+  desktop_stop
+  if ((E2E_STATUS != 0)); then
+    local f
+    for f in "$E2E_OUT"/*.ppm; do
+      [[ -e $f ]] && convert "$f" "${f%.ppm}.png" 2>/dev/null && rm -f "$f"
+    done
+    say "e2e: FAILED; screenshots and logs kept in $E2E_OUT"
+    exit 1
+  fi
+  if ((E2E_KEEP == 0)); then rm -rf "$E2E_OUT"; fi
+  say "e2e: passed"
+}
+
+# Ends what we started, newest first, each by its own pid.
+desktop_stop() {
+  local i pid
+  for ((i = ${#E2E_PIDS[@]} - 1; i >= 0; i--)); do
+    pid=${E2E_PIDS[i]}
+    kill "$pid" 2>/dev/null || true
+  done
+  for pid in "${E2E_PIDS[@]}"; do
+    wait "$pid" 2>/dev/null || true
+  done
+  E2E_PIDS=()
+}
+
+# desktop_start WIDTHxHEIGHT DIR: Xvfb on a display number it picks itself,
+# openbox, tint2 with its stock configuration (a 30-pixel bottom panel that
+# reserves its strip), then the root colour (after openbox, which paints the
+# root black). Sets DISPLAY, SCREEN_W, SCREEN_H, WORK_H and writes the bare
+# desktop to DIR/base.ppm when the probe is there.
+desktop_start() {
+  local size=$1 dir=$2 fifo n
+  mkdir -p "$dir/config" "$dir/runtime"
+  chmod 700 "$dir/runtime"
+  export XDG_CONFIG_HOME=$dir/config XDG_RUNTIME_DIR=$dir/runtime
+  fifo=$dir/displayfd
+  rm -f "$fifo"
+  mkfifo "$fifo"
+  # -displayfd: the server takes the first free display number and tells us,
+  # so tests running side by side never fight over one.
+  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fifo" >"$dir/xvfb.log" 2>&1 &
+  E2E_PIDS+=($!)
+  read -r -t 20 n <"$fifo" || fail "Xvfb did not start (see $dir/xvfb.log)"
+  rm -f "$fifo"
+  export DISPLAY=:$n
+  SCREEN_W=${size%x*}
+  SCREEN_H=${size#*x}
+  openbox --sm-disable >"$dir/openbox.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_for 20 "openbox to manage the screen" wm_running
+  tint2 -c /etc/xdg/tint2/tint2rc >"$dir/tint2.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_for 20 "tint2 to reserve its strip" work_area_reserved
+  WORK_H=$(work_area_height)
+  xsetroot -solid "$E2E_BG"
+  if [[ -n ${PELTO_PROBE:-} ]]; then
+    wait_for 10 "tint2 to paint its panel" panel_painted
+    "$PELTO_PROBE" snap "$dir/base.ppm"
+  fi
+}
+
+wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+work_area_height() { xprop -root _NET_WORKAREA | sed -E 's/.*= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+).*/\4/'; }
+work_area_reserved() { [[ $(work_area_height) == $((SCREEN_H - E2E_PANEL)) ]]; }
+# The panel is painted once its rows show more than one colour (the clock)
+# and stop changing.
+panel_painted() {
+  "$PELTO_PROBE" settled "$WORK_H" $((SCREEN_H - 1))
+}
+
+# Starts the real program in the background. PELTO_PID is its pid; when it
+# ends, $dir/pelto.rc holds its exit status and $dir/pelto.end the time
+# (nanoseconds). Sets WIN to its window once the first frame is shown.
+pelto_start() {
+  local dir=$1
+  rm -f "$dir/pelto.rc" "$dir/pelto.end"
+  (
+    "$PELTO" >"$dir/pelto.log" 2>&1 &
+    echo $! >"$dir/pelto.pid"
+    wait $!
+    rc=$?
+    date +%s%N >"$dir/pelto.end"
+    echo "$rc" >"$dir/pelto.rc"
+  ) &
+  E2E_PIDS+=($!)
+  wait_for 10 "pelto to start" test -s "$dir/pelto.pid"
+  PELTO_PID=$(cat "$dir/pelto.pid")
+  E2E_PIDS+=("$PELTO_PID")
+  local end=$((SECONDS + 20)) line
+  until line=$("$PELTO_PROBE" find --class pelto --name Form1 2>/dev/null | head -n 1) && [[ -n $line ]]; do
+    [[ -e $dir/pelto.rc ]] && fail "pelto ended at start with status $(cat "$dir/pelto.rc") (see $dir/pelto.log)"
+    ((SECONDS < end)) || fail "no window 'Form1' of class pelto after 20s"
+    sleep 0.05
+  done
+  WIN=${line%% *}
+}
+
+pelto_running() { [[ ! -e $E2E_OUT/pelto.rc ]] && kill -0 "$PELTO_PID" 2>/dev/null; }
+
+# frame [SAVE.ppm]: one instant of the screen and the window's shape, judged
+# by the probe; its key=value facts land in the array F.
+declare -A F
+frame() {
+  local line kv
+  local save=()
+  [[ -n ${1:-} ]] && save=(--save "$1")
+  line=$("$PELTO_PROBE" frame "$WIN" --base "$E2E_OUT/base.ppm" "${save[@]}") || fail "probe frame failed"
+  F=()
+  for kv in $line; do F[${kv%%=*}]=${kv#*=}; done
+  FRAME_LINE=$line
+}
+
+# A frame as the ants' window must always look: only black pixels differ
+# from the bare desktop, only inside the window's shape, every one of them
+# part of an ant standing on the ground line.
+frame_sound() {
+  local what=$1
+  ((F[nonblack] == 0)) || fail "$what: ${F[nonblack]} pixels differ from the desktop and are not black ($FRAME_LINE)"
+  ((F[diff_not_shape] == 0)) || fail "$what: ${F[diff_not_shape]} pixels show outside the window's shape ($FRAME_LINE)"
+  ((F[uncovered] == 0)) || fail "$what: ${F[uncovered]} black pixels belong to no ant on the ground line ($FRAME_LINE)"
+  if ((F[ants] > 0)); then
+    ((${F[rows]%%..*} >= WORK_H - 34)) ||
+      fail "$what: ant pixels start above the ants' strip: rows ${F[rows]}, strip $((WORK_H - 34))..$((WORK_H - 1))"
+    [[ ${F[rows]##*..} == $((WORK_H - 1)) ]] ||
+      fail "$what: the lowest ant row is ${F[rows]##*..}, not the work area's last row $((WORK_H - 1))"
+  fi
+}
+
+# Opens the popup menu with a right press on an ant pixel; POPUP is the
+# menu's window. Retries if a press finds no ant (all off screen).
+menu_open() {
+  local tries at
+  for tries in 1 2 3 4 5; do
+    if at=$("$PELTO_PROBE" press "$WIN" 3); then
+      local end=$((SECONDS + 5))
+      while ((SECONDS < end)); do
+        POPUP=$("$PELTO_PROBE" popups | head -n 1)
+        if [[ -n $POPUP ]]; then
+          MENU_AT=$at
+          return 0
+        fi
+        sleep 0.05
+      done
+      fail "a right press on an ant pixel at $at opened no menu"
+    fi
+    sleep 0.2
+  done
+  fail "found no ant pixel to press in 5 tries"
+}
+
+menu_closed() { [[ -z $("$PELTO_PROBE" popups) ]]; }
+
+# Chooses an ant count through the menu with the keyboard: the first entry
+# "数" opens its submenu, whose entries are １匹 ５匹 １０匹 ２０匹 ３０匹.
+choose_count() {
+  local n=$1 i downs
+  case $n in 1) downs=0 ;; 5) downs=1 ;; 10) downs=2 ;; 20) downs=3 ;; 30) downs=4 ;; *) fail "no menu entry for $n ants" ;; esac
+  menu_open
+  xdotool key Down Right
+  wait_for 5 "the submenu 数 to open" popups_at_least 2
+  for ((i = 0; i < downs; i++)); do xdotool key Down; done
+  xdotool key Return
+  wait_for 5 "the menu to close" menu_closed
+}
+
+popups_at_least() { (($("$PELTO_PROBE" popups | wc -l) >= $1)); }
+
+# The largest number of ants seen in SAMPLES frames a tick or two apart (an
+# ant may hide behind others or stand off screen for a moment in a single
+# frame); every frame must be sound and none may show more than EXPECTED.
+count_ants() {
+  local expected=$1 samples=${2:-12} i best=0
+  for ((i = 0; i < samples; i++)); do
+    frame
+    frame_sound "with $expected ants, frame $i"
+    ((F[ants] <= expected)) || { frame "$E2E_OUT/too-many.ppm"; fail "frame $i shows ${F[ants]} ants, more than $expected ($FRAME_LINE)"; }
+    ((F[ants] > best)) && best=${F[ants]}
+    ((best == expected)) && break
+    sleep 0.07
+  done
+  ANTS_SEEN=$best
+}
+
+# placements_near A B PIXELS: every ant of B stands within PIXELS of an ant
+# of A with the same walking direction (frames 0-2 and 6-8 walk left).
+placements_near() {
+  awk -v a="$1" -v b="$2" -v tol="$3" 'BEGIN {
+    n = split(a, pa, ","); m = split(b, pb, ",")
+    if (a == "-" || b == "-") exit (a == b ? 0 : 1)
+    for (j = 1; j <= m; j++) {
+      split(pb[j], q, ":"); found = 0
+      for (i = 1; i <= n; i++) {
+        split(pa[i], p, ":")
+        d = p[1] - q[1]; if (d < 0) d = -d
+        if (d <= tol && (p[2] % 6 < 3) == (q[2] % 6 < 3)) found = 1
+      }
+      if (!found) exit 1
+    }
+  }'
+}
+
+# tint2's taskbar shows nothing that the bare desktop's did not.
+panel_empty() { [[ $("$PELTO_PROBE" panel-diff "$E2E_OUT/base.ppm" "$WORK_H") == 0 ]]; }
+
+# stack_index WINDOW: its place in _NET_CLIENT_LIST_STACKING, bottom first
+# (-1 when the window manager does not list it).
+stack_index() {
+  local want i=0 w
+  want=$(printf '%d' "$1")
+  for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,/ /g'); do
+    if (($(printf '%d' "$w") == want)); then echo "$i"; return; fi
+    i=$((i + 1))
+  done
+  echo -1
+}
+
+dialog_gone() { ! "$PELTO_PROBE" find --name 'バージョン情報' >/dev/null; }
