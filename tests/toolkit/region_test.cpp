@@ -158,12 +158,12 @@ TEST(ExtCreateRegion, IgnoresBytesBeyondTheRectangles) {
   gdi::DeleteObject(rgn);
 }
 
-TEST(GetRegionData, ReportsTheSizeAndWritesNothingIntoASmallBuffer) {
+TEST(GetRegionData, RefusesASmallBufferAndWritesNothingIntoIt) {
   const gdi::HRGN rgn = MakeRegion({{0, 0, 2, 2}, {4, 4, 6, 6}});
   const gdi::DWORD need = gdi::GetRegionData(rgn, 0, nullptr);
   ASSERT_GT(need, 32u);
   std::vector<unsigned char> small(need - 1, 0xAB);
-  EXPECT_EQ(gdi::GetRegionData(rgn, need - 1, reinterpret_cast<gdi::RGNDATA*>(small.data())), need);
+  EXPECT_EQ(gdi::GetRegionData(rgn, need - 1, reinterpret_cast<gdi::RGNDATA*>(small.data())), 0u);
   EXPECT_EQ(small, std::vector<unsigned char>(need - 1, 0xAB));
   gdi::DeleteObject(rgn);
 }

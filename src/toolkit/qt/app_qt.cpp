@@ -153,6 +153,11 @@ class QtPopupView : public tk::testing::PopupView {
 
 bool HasModalHook() { return !ModalHooks().empty(); }
 
+bool& MainLoopRunning() {
+  static bool running = false;
+  return running;
+}
+
 void RunModalHook() {
   if (ModalHooks().empty()) return;
   auto hook = std::move(ModalHooks().front());
@@ -209,7 +214,8 @@ bool Unload(Form& form, UnloadMode mode) {
     if (auto* t = dynamic_cast<Timer*>(&form.Controls()[i])) t->SetEnabled(false);
   if (impl.modal_loop != nullptr) impl.modal_loop->quit();
   tkqt::Bury(detail::Delist(form));
-  if (Forms().empty()) QCoreApplication::exit(0);
+  // With no form left the program is done, as when the last window closes.
+  if (Forms().empty() && tkqt::MainLoopRunning()) QCoreApplication::exit(0);
   return true;
 }
 
@@ -259,11 +265,24 @@ float ScreenHeight() {
   return static_cast<float>(s ? s->geometry().height() : 0) * tkqt::Tppy();
 }
 
+namespace {
+QtMessageHandler default_handler = nullptr;
+
+// The offscreen platform says so for every shape and grab it cannot pass on
+// to a screen; the widgets keep what they were given all the same.
+void QuietOffscreen(QtMsgType type, const QMessageLogContext& context, const QString& msg) {
+  if (type == QtWarningMsg && msg.startsWith(QLatin1String("This plugin does not support"))) return;
+  if (default_handler) default_handler(type, context, msg);
+}
+}  // namespace
+
 Application::Application(int& argc, char** argv) {
   static QApplication* app = nullptr;
   if (app != nullptr) return;
   QApplication::setApplicationName(QString::fromStdString(AppTitle()));
   app = new QApplication(argc, argv);
+  if (QGuiApplication::platformName() == QLatin1String("offscreen"))
+    default_handler = qInstallMessageHandler(QuietOffscreen);
   app->setQuitOnLastWindowClosed(false);
   // The session is ending: every form is asked to close, as on logoff.
   QObject::connect(app, &QGuiApplication::commitDataRequest,
@@ -274,7 +293,10 @@ Application::~Application() = default;
 
 int Application::Run() {
   if (Forms().empty()) return 0;
-  return QApplication::exec();
+  tkqt::MainLoopRunning() = true;
+  const int status = QApplication::exec();
+  tkqt::MainLoopRunning() = false;
+  return status;
 }
 
 }  // namespace tk

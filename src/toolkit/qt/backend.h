@@ -44,6 +44,8 @@ class Surface {
 
   // Copies rows of `src` (at its `from` rect) to `to` on this surface.
   void CopyFrom(const QImage& src, QPoint from, const QRect& to);
+  // Copies all of `src` with its top-left at `at`, within the clip if any.
+  void CopyClipped(const QImage& src, QPoint at);
 
  private:
   gdi::HDC hdc_;
@@ -104,5 +106,7 @@ int ToPixelsY(float twips);
 void RunPopupHook(class QMenu* menu);
 void RunModalHook();
 bool HasModalHook();
+// Whether Application::Run's loop is running (and may be asked to quit).
+bool& MainLoopRunning();
 
 }  // namespace tkqt

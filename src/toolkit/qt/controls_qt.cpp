@@ -88,17 +88,11 @@ void PictureBox::Cls() { As<tkqt::PictureBoxImpl>(*this).surface.Clear(); }
 void PictureBox::PaintPicture(const Bitmap& picture, float x, float y, std::uint32_t rop) {
   if (rop != gdi::SRCCOPY) throw Error("PaintPicture supports only SRCCOPY");
   auto& s = As<tkqt::PictureBoxImpl>(*this).surface;
-  const QRect to(tkqt::ToPixelsX(x), tkqt::ToPixelsY(y), picture.width, picture.height);
   if (picture.width <= 0 || picture.height <= 0) return;
   // The bitmap's pixels are used in place, without a copy.
   const QImage src(reinterpret_cast<const uchar*>(picture.argb.data()), picture.width,
                    picture.height, picture.width * 4, QImage::Format_ARGB32);
-  if (s.clip()) {
-    for (const QRect& part : s.clip()->intersected(to))
-      s.CopyFrom(src, part.topLeft() - to.topLeft(), part);
-  } else {
-    s.CopyFrom(src, QPoint(0, 0), to);
-  }
+  s.CopyClipped(src, QPoint(tkqt::ToPixelsX(x), tkqt::ToPixelsY(y)));
   Repaint(*this);
 }
 

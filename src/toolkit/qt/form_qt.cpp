@@ -9,8 +9,11 @@
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
+#include <algorithm>
 #include <cmath>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "toolkit/common/registry.h"
 #include "toolkit/qt/impl.h"
@@ -196,7 +199,6 @@ void FormWidget::keyPressEvent(QKeyEvent* e) {
 void FormWidget::closeEvent(QCloseEvent* e) {
   // The program decides about its windows itself.
   e->ignore();
-  if (!e->spontaneous()) return;
   tk::Form* form = form_;
   if (form->impl().border != tk::FormBorder::None && form->Visible()) {
     Guard([&] { tk::Unload(*form, tk::UnloadMode::ControlMenu); });
@@ -214,18 +216,53 @@ void FormWidget::resizeEvent(QResizeEvent* e) {
   if (WindowRecord* w = WindowFromHandle(form_->hwnd()); w && w->shape) ApplyShape(*w, false);
 }
 
+// A few boxes that cover the shape: one per cluster of its columns. The
+// shape clips the rest, so repainting them shows the same pixels while the
+// painter and the window system get a handful of blocks instead of a
+// shape's hundreds of rectangles, and nothing as wide as the screen.
+static QRegion Cover(const QRegion& shape) {
+  constexpr int kGap = 16;
+  const QRect box = shape.boundingRect();
+  // Columns the shape uses, marked in one pass over its rectangles.
+  static std::vector<char> used;
+  used.assign(static_cast<std::size_t>(box.width()), 0);
+  for (const QRect& r : shape)
+    std::fill(used.begin() + (r.left() - box.left()), used.begin() + (r.right() + 1 - box.left()),
+              1);
+  std::vector<QRect> boxes;
+  int start = -1;
+  int last = -1;
+  for (int x = 0; x < box.width(); ++x) {
+    if (!used[static_cast<std::size_t>(x)]) continue;
+    if (start >= 0 && x > last + 1 + kGap) {
+      boxes.emplace_back(box.left() + start, box.top(), last + 1 - start, box.height());
+      start = -1;
+    }
+    if (start < 0) start = x;
+    last = x;
+  }
+  boxes.emplace_back(box.left() + start, box.top(), last + 1 - start, box.height());
+  QRegion cover;  // one band of boxes apart from each other: already banded
+  cover.setRects(boxes.data(), static_cast<int>(boxes.size()));
+  return cover;
+}
+
 void ApplyShape(WindowRecord& w, bool repaint) {
   FormWidget* widget = w.widget;
+  // The shape goes to the native window only: a widget mask would make Qt
+  // clip every paint to hundreds of rectangles and repaint what leaves it,
+  // all of which the window system's own shape does for nothing.
+  QWindow* window = widget->windowHandle();
   if (!w.shape) {
-    widget->clearMask();
+    if (window) window->setMask(QRegion());
     if (repaint) widget->update();
     return;
   }
   const QRegion visible = w.shape->intersected(widget->rect());
   // Qt reads an empty mask as no mask at all; a pixel outside the window
   // keeps the window's visible and clickable area empty instead.
-  widget->setMask(visible.isEmpty() ? QRegion(-1, -1, 1, 1) : visible);
-  if (repaint && !visible.isEmpty()) widget->update(visible);
+  if (window) window->setMask(visible.isEmpty() ? QRegion(-1, -1, 1, 1) : visible);
+  if (repaint && !visible.isEmpty()) widget->update(Cover(visible));
 }
 
 void SetWindowTopmost(WindowRecord& w, bool on) {
@@ -289,6 +326,9 @@ void Form::Impl::ApplyFlags() {
     widget->setFixedSize(widget->size());
   widget->winId();  // the native window exists from here on
   if (!in_taskbar) tkqt::x11::SkipTaskbar(*widget);
+  // A shape set before the window existed reaches it now.
+  if (tkqt::WindowRecord* w = tkqt::WindowFromHandle(hwnd); w && w->shape)
+    tkqt::ApplyShape(*w, false);
 }
 
 Form::Form(std::string name)

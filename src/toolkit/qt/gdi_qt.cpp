@@ -20,10 +20,164 @@ constexpr std::uint32_t kDcTag = 0x20000000u;
 constexpr std::uint32_t kWindowTag = 0x10000000u;
 constexpr std::uint32_t kSerialMask = 0x0FFFFFFFu;
 
-struct RegionObject {
-  QRegion region;
+QRegion UnionOf(const std::vector<QRegion>& parts);
+
+std::int64_t AreaOf(const QRegion& r) {
+  std::int64_t a = 0;
+  for (const QRect& q : r) a += std::int64_t{q.width()} * q.height();
+  return a;
+}
+
+int Kind(const QRegion& r) {
+  if (r.isEmpty()) return gdi::NULLREGION;
+  return r.rectCount() == 1 ? gdi::SIMPLEREGION : gdi::COMPLEXREGION;
+}
+
+// A region whose unions are kept as parts until someone looks: a frame's
+// shape grows by one sprite at a time, and merging once at the end is linear
+// where merging at every sprite would be quadratic.
+class RegionObject {
+ public:
+  explicit RegionObject(QRegion r) { set(std::move(r)); }
+
+  const QRegion& get() {
+    if (!parts_.empty()) {
+      parts_.push_back(std::move(region_));
+      region_ = UnionOf(parts_);
+      parts_.clear();
+      area_ = AreaOf(region_);
+    }
+    return region_;
+  }
+  void set(QRegion r) {
+    region_ = std::move(r);
+    parts_.clear();
+    area_ = AreaOf(region_);
+    box_ = region_.boundingRect();
+  }
+  void Translate(int dx, int dy) {
+    region_.translate(dx, dy);
+    for (QRegion& p : parts_) p.translate(dx, dy);
+    box_.translate(dx, dy);
+  }
+  // This region becomes the union of a and b (either may be this one).
+  void SetUnion(const RegionObject& a, const RegionObject& b) {
+    std::vector<QRegion> parts;
+    parts.reserve(a.parts_.size() + b.parts_.size() + 2);
+    for (const RegionObject* o : {&a, &b}) {
+      if (!o->region_.isEmpty()) parts.push_back(o->region_);
+      for (const QRegion& p : o->parts_) parts.push_back(p);
+    }
+    const std::int64_t area = a.area_ + b.area_;
+    const QRect box = a.box_ | b.box_;
+    region_ = QRegion();
+    parts_ = std::move(parts);
+    if (parts_.size() == 1) region_ = std::move(parts_.front()), parts_.clear();
+    area_ = area;
+    box_ = box;
+  }
+  // Exact without merging whenever the parts cannot fill their box; only
+  // then can the union be a single rectangle.
+  int kind() {
+    if (parts_.empty()) return Kind(region_);
+    if (box_.isEmpty()) return gdi::NULLREGION;
+    if (area_ < std::int64_t{box_.width()} * box_.height()) return gdi::COMPLEXREGION;
+    return Kind(get());
+  }
+
   gdi::HWND owner = 0;  // a window that took it as its shape
+
+ private:
+  QRegion region_;
+  std::vector<QRegion> parts_;
+  std::int64_t area_ = 0;  // sum over region_ and parts_: exact once merged
+  QRect box_;
 };
+
+// The union of regions as one banded region: a sweep over the distinct
+// top and bottom edges, merging the spans that cover each band.
+QRegion UnionOf(const std::vector<QRegion>& parts) {
+  std::vector<QRect> rects;
+  QRect box;
+  for (const QRegion& p : parts) {
+    box |= p.boundingRect();
+    for (const QRect& r : p) rects.push_back(r);
+  }
+  if (rects.empty()) return QRegion();
+  // Band edges and rectangles in top order. Shapes are a few rows high, so
+  // counting over the rows beats sorting; tall ones take the general path.
+  std::vector<int> edges;
+  const int rows = box.height();
+  if (rows <= 4096) {
+    std::vector<int> count(static_cast<std::size_t>(rows) + 2, 0);
+    std::vector<char> edge(static_cast<std::size_t>(rows) + 1, 0);
+    for (const QRect& r : rects) {
+      ++count[static_cast<std::size_t>(r.top() - box.top()) + 1];
+      edge[static_cast<std::size_t>(r.top() - box.top())] = 1;
+      edge[static_cast<std::size_t>(r.bottom() + 1 - box.top())] = 1;
+    }
+    for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
+    std::vector<QRect> sorted(rects.size());
+    for (const QRect& r : rects)
+      sorted[static_cast<std::size_t>(count[static_cast<std::size_t>(r.top() - box.top())]++)] = r;
+    rects.swap(sorted);
+    for (int i = 0; i <= rows; ++i)
+      if (edge[static_cast<std::size_t>(i)]) edges.push_back(box.top() + i);
+  } else {
+    for (const QRect& r : rects) {
+      edges.push_back(r.top());
+      edges.push_back(r.bottom() + 1);
+    }
+    std::sort(edges.begin(), edges.end());
+    edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
+    std::stable_sort(rects.begin(), rects.end(),
+                     [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
+  }
+
+  std::vector<QRect> out;
+  std::vector<const QRect*> active;
+  std::vector<std::pair<int, int>> spans, previous;
+  std::size_t next = 0;
+  std::size_t band_start = 0;  // first rectangle of the previous band in out
+  int previous_bottom = 0;
+  for (std::size_t k = 0; k + 1 < edges.size(); ++k) {
+    const int y0 = edges[k];
+    const int y1 = edges[k + 1];
+    while (next < rects.size() && rects[next].top() <= y0) active.push_back(&rects[next++]);
+    active.erase(std::remove_if(active.begin(), active.end(),
+                                [y0](const QRect* r) { return r->bottom() + 1 <= y0; }),
+                 active.end());
+    spans.clear();
+    for (const QRect* r : active) spans.emplace_back(r->left(), r->right() + 1);
+    std::sort(spans.begin(), spans.end());
+    std::size_t merged = 0;
+    for (const auto& sp : spans) {
+      if (merged > 0 && sp.first <= spans[merged - 1].second) {
+        spans[merged - 1].second = std::max(spans[merged - 1].second, sp.second);
+      } else {
+        spans[merged++] = sp;
+      }
+    }
+    spans.resize(merged);
+    if (spans.empty()) {
+      previous.clear();
+      continue;
+    }
+    if (spans == previous && previous_bottom == y0) {
+      // Same spans as the band above: grow it rather than start a new one.
+      for (std::size_t i = band_start; i < out.size(); ++i) out[i].setBottom(y1 - 1);
+    } else {
+      band_start = out.size();
+      for (const auto& sp : spans)
+        out.emplace_back(QPoint(sp.first, y0), QPoint(sp.second - 1, y1 - 1));
+      previous = spans;
+    }
+    previous_bottom = y1;
+  }
+  QRegion result;
+  result.setRects(out.data(), static_cast<int>(out.size()));
+  return result;
+}
 
 struct Tables {
   std::unordered_map<std::uint32_t, RegionObject> regions;
@@ -54,14 +208,9 @@ RegionObject* Region(gdi::HRGN h) {
   return it == T().regions.end() ? nullptr : &it->second;
 }
 
-int Kind(const QRegion& r) {
-  if (r.isEmpty()) return gdi::NULLREGION;
-  return r.rectCount() == 1 ? gdi::SIMPLEREGION : gdi::COMPLEXREGION;
-}
-
 gdi::HRGN AddRegion(QRegion r) {
   const gdi::HRGN h = NewHandle(T().regions, kRegionTag);
-  T().regions.emplace(h, RegionObject{std::move(r), 0});
+  T().regions.emplace(h, RegionObject(std::move(r)));
   return h;
 }
 
@@ -129,14 +278,52 @@ void Surface::CopyFrom(const QImage& src, QPoint from, const QRect& to) {
   if (dst.isNull()) return;
   const QRect target = to & dst.rect();
   if (target.isEmpty()) return;
-  for (int y = target.top(); y <= target.bottom(); ++y) {
-    const int sy = from.y() + (y - to.top());
-    const int sx = from.x() + (target.left() - to.left());
-    const auto* s = reinterpret_cast<const QRgb*>(src.constScanLine(sy)) + sx;
-    auto* d = reinterpret_cast<QRgb*>(dst.scanLine(y)) + target.left();
-    for (int i = 0; i < target.width(); ++i) d[i] = s[i] | 0xFF000000u;
+  const int sx = from.x() + (target.left() - to.left());
+  const int sy = from.y() + (target.top() - to.top());
+  const qsizetype dpl = dst.bytesPerLine();
+  const qsizetype spl = src.bytesPerLine();
+  uchar* d = dst.bits() + target.top() * dpl + target.left() * 4;
+  const uchar* s = src.constBits() + sy * spl + sx * 4;
+  const auto bytes = static_cast<std::size_t>(target.width()) * 4;
+  const bool opaque = src.format() == QImage::Format_RGB32;
+  for (int y = 0; y < target.height(); ++y, d += dpl, s += spl) {
+    if (opaque) {
+      std::memcpy(d, s, bytes);
+    } else {
+      const auto* sp = reinterpret_cast<const QRgb*>(s);
+      auto* dp = reinterpret_cast<QRgb*>(d);
+      for (int i = 0; i < target.width(); ++i) dp[i] = sp[i] | 0xFF000000u;
+    }
   }
   MarkDrawn(target);
+}
+
+void Surface::CopyClipped(const QImage& src, QPoint at) {
+  QImage& dst = image();
+  const QRect to = QRect(at, src.size()) & dst.rect();
+  if (to.isEmpty()) return;
+  if (!clip_) {
+    CopyFrom(src, to.topLeft() - at, to);
+    return;
+  }
+  // One pass over the clip's rectangles, straight into the pixels.
+  const qsizetype dpl = dst.bytesPerLine();
+  const qsizetype spl = src.bytesPerLine();
+  uchar* dbase = dst.bits();
+  const uchar* sbase = src.constBits();
+  QRect drawn;
+  for (const QRect& c : *clip_) {
+    const QRect part = c & to;
+    if (part.isEmpty()) continue;
+    drawn |= part;
+    for (int y = part.top(); y <= part.bottom(); ++y) {
+      auto* d = reinterpret_cast<QRgb*>(dbase + y * dpl) + part.left();
+      const auto* s =
+          reinterpret_cast<const QRgb*>(sbase + (y - at.y()) * spl) + (part.left() - at.x());
+      for (int i = 0; i < part.width(); ++i) d[i] = s[i] | 0xFF000000u;
+    }
+  }
+  MarkDrawn(drawn);
 }
 
 Surface* SurfaceFromDC(gdi::HDC dc) {
@@ -174,7 +361,7 @@ void ReleaseWindowRegion(WindowRecord& w) {
 
 const QRegion* RegionFromHandle(gdi::HRGN h) {
   RegionObject* r = Region(h);
-  return r ? &r->region : nullptr;
+  return r ? &r->get() : nullptr;
 }
 
 int CaptionHeightPixels() {
@@ -231,8 +418,8 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
 int OffsetRgn(HRGN rgn, int dx, int dy) {
   auto* r = Region(rgn);
   if (r == nullptr) return ERROR_RGN;
-  r->region.translate(dx, dy);
-  return tkqt::Kind(r->region);
+  r->Translate(dx, dy);
+  return r->kind();
 }
 
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
@@ -240,57 +427,61 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
   auto* a = Region(src1);
   if (d == nullptr || a == nullptr) return ERROR_RGN;
   if (mode == RGN_COPY) {
-    d->region = a->region;
-    return tkqt::Kind(d->region);
+    d->set(a->get());
+    return tkqt::Kind(d->get());
   }
   auto* b = Region(src2);
   if (b == nullptr) return ERROR_RGN;
+  if (mode == RGN_OR) {
+    d->SetUnion(*a, *b);
+    // The kind needs the merged region; a caller that ignores it, as the
+    // engine does, keeps the union lazy.
+    return d->kind();
+  }
   QRegion out;
   switch (mode) {
     case RGN_AND:
-      out = a->region.intersected(b->region);
-      break;
-    case RGN_OR:
-      out = a->region.united(b->region);
+      out = a->get().intersected(b->get());
       break;
     case RGN_XOR:
-      out = a->region.xored(b->region);
+      out = a->get().xored(b->get());
       break;
     case RGN_DIFF:
-      out = a->region.subtracted(b->region);
+      out = a->get().subtracted(b->get());
       break;
     default:
       return ERROR_RGN;
   }
-  d->region = std::move(out);
-  return tkqt::Kind(d->region);
+  d->set(std::move(out));
+  return tkqt::Kind(d->get());
 }
 
 int GetRgnBox(HRGN rgn, RECT* box) {
   auto* r = Region(rgn);
   if (r == nullptr || box == nullptr) return ERROR_RGN;
-  if (r->region.isEmpty()) {
+  if (r->get().isEmpty()) {
     *box = RECT{0, 0, 0, 0};
   } else {
-    const QRect b = r->region.boundingRect();
+    const QRect b = r->get().boundingRect();
     *box = RECT{b.left(), b.top(), b.right() + 1, b.bottom() + 1};
   }
-  return tkqt::Kind(r->region);
+  return tkqt::Kind(r->get());
 }
 
 DWORD GetRegionData(HRGN rgn, DWORD count, RGNDATA* buffer) {
   auto* r = Region(rgn);
   if (r == nullptr) return 0;
-  const DWORD n = static_cast<DWORD>(r->region.rectCount());
+  const QRegion& region = r->get();
+  const DWORD n = static_cast<DWORD>(region.rectCount());
   const DWORD size = sizeof(RGNDATAHEADER) + n * sizeof(RECT);
   if (buffer == nullptr) return size;
   if (count < size) return 0;
   RGNDATAHEADER h{sizeof(RGNDATAHEADER), RDH_RECTANGLES, n, n * DWORD{sizeof(RECT)}, {}};
-  const QRect b = r->region.boundingRect();
+  const QRect b = region.boundingRect();
   if (n > 0) h.rcBound = RECT{b.left(), b.top(), b.right() + 1, b.bottom() + 1};
   std::memcpy(buffer, &h, sizeof h);
   auto* out = reinterpret_cast<unsigned char*>(buffer) + sizeof h;
-  for (const QRect& q : r->region) {
+  for (const QRect& q : region) {
     const RECT rc{q.left(), q.top(), q.right() + 1, q.bottom() + 1};
     std::memcpy(out, &rc, sizeof rc);
     out += sizeof rc;
@@ -300,7 +491,7 @@ DWORD GetRegionData(HRGN rgn, DWORD count, RGNDATA* buffer) {
 
 BOOL PtInRegion(HRGN rgn, int x, int y) {
   auto* r = Region(rgn);
-  return r != nullptr && r->region.contains(QPoint(x, y)) ? TRUE : FALSE;
+  return r != nullptr && r->get().contains(QPoint(x, y)) ? TRUE : FALSE;
 }
 
 int SelectClipRgn(HDC dc, HRGN rgn) {
@@ -312,8 +503,8 @@ int SelectClipRgn(HDC dc, HRGN rgn) {
   }
   auto* r = Region(rgn);
   if (r == nullptr) return ERROR_RGN;
-  s->set_clip(r->region);  // the context keeps its own copy
-  return tkqt::Kind(r->region);
+  s->set_clip(r->get());  // the context keeps its own copy
+  return tkqt::Kind(r->get());
 }
 
 BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
@@ -323,7 +514,7 @@ BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
   if (s == nullptr || r == nullptr || b == tkqt::T().brushes.end()) return FALSE;
   QImage& img = s->image();
   if (img.isNull()) return TRUE;
-  QRegion area = r->region.intersected(img.rect());
+  QRegion area = r->get().intersected(img.rect());
   if (s->clip()) area = area.intersected(*s->clip());
   const QRgb c = tkqt::ToQRgb(b->second);
   for (const QRect& q : area) {
@@ -386,8 +577,8 @@ int GetWindowRgn(HWND wnd, HRGN rgn) {
   tkqt::WindowRecord* w = tkqt::WindowFromHandle(wnd);
   auto* r = Region(rgn);
   if (w == nullptr || r == nullptr || !w->shape) return ERROR_RGN;
-  r->region = w->shape->intersected(QRect(0, 0, w->widget->width(), w->widget->height()));
-  return tkqt::Kind(r->region);
+  r->set(w->shape->intersected(QRect(0, 0, w->widget->width(), w->widget->height())));
+  return tkqt::Kind(r->get());
 }
 
 int SetWindowRgn(HWND wnd, HRGN rgn, BOOL redraw) {
@@ -402,7 +593,7 @@ int SetWindowRgn(HWND wnd, HRGN rgn, BOOL redraw) {
   if (r != nullptr) {
     r->owner = wnd;
     w->owned_region = rgn;
-    w->shape = r->region;
+    w->shape = r->get();
   } else {
     w->shape.reset();
   }

@@ -1,0 +1,138 @@
+// Helpers for driving Form1 tick by tick and reading its window back.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <cstring>
+#include <set>
+#include <utility>
+#include <vector>
+
+#include "assets/bmp.h"
+#include "assets/sprites.h"
+#include "colony/Form1.h"
+#include "colony/random.h"
+#include "toolkit/gdi.h"
+#include "toolkit/toolkit.h"
+
+namespace colony_test {
+
+using Pixel = std::pair<int, int>;  // x, y
+using Mask = std::set<Pixel>;
+
+inline const tk::Bitmap& Picture(int frame) {
+  static std::vector<tk::Bitmap> pictures = [] {
+    std::vector<tk::Bitmap> out;
+    for (int f = 0; f < assets::kSpriteFrames; ++f)
+      out.push_back(assets::DecodeBmp(assets::SpriteBmp(f)));
+    return out;
+  }();
+  return pictures.at(static_cast<std::size_t>(frame));
+}
+
+inline bool IsBlack(std::uint32_t argb) { return (argb & 0xFFFFFFu) == 0; }
+
+// The black pixels of the frames drawn at pixel positions, clipped to the
+// canvas: what the window's shape must be, worked out from the pictures.
+struct Sprite {
+  int frame;
+  int x;
+  int y;
+};
+inline Mask ExpectedShape(const std::vector<Sprite>& sprites, int width, int height) {
+  Mask m;
+  for (const Sprite& s : sprites) {
+    const tk::Bitmap& p = Picture(s.frame);
+    for (int y = 0; y < p.height; ++y)
+      for (int x = 0; x < p.width; ++x) {
+        const int px = s.x + x;
+        const int py = s.y + y;
+        if (px < 0 || py < 0 || px >= width || py >= height) continue;
+        if (IsBlack(p.argb[static_cast<std::size_t>(y * p.width + x)])) m.insert({px, py});
+      }
+  }
+  return m;
+}
+
+// The visible pixels of the window, read through the window system.
+inline Mask WindowShape(tk::Form& form) {
+  Mask m;
+  const gdi::HRGN probe = gdi::CreateRectRgn(0, 0, 0, 0);
+  if (gdi::GetWindowRgn(form.hwnd(), probe) != gdi::ERROR_RGN) {
+    const gdi::DWORD size = gdi::GetRegionData(probe, 0, nullptr);
+    std::vector<unsigned char> buf(size);
+    auto* data = reinterpret_cast<gdi::RGNDATA*>(buf.data());
+    gdi::GetRegionData(probe, size, data);
+    for (gdi::DWORD i = 0; i < data->rdh.nCount; ++i) {
+      gdi::RECT r;
+      std::memcpy(&r, buf.data() + sizeof(gdi::RGNDATAHEADER) + i * sizeof(gdi::RECT), sizeof r);
+      for (int y = r.top; y < r.bottom; ++y)
+        for (int x = r.left; x < r.right; ++x) m.insert({x, y});
+    }
+  }
+  gdi::DeleteObject(probe);
+  return m;
+}
+
+inline int Px(std::int32_t twips) { return twips / 15; }
+
+// Where and what MoveAnts drew: every ant at its frame, the greeting pair at
+// the frame the countdown it saw selects (one more than it reads after the
+// tick, as the tick counts down after drawing).
+inline std::vector<Sprite> DrawnSprites(const Form1& f, std::int32_t timer_seen) {
+  std::vector<Sprite> out;
+  for (std::size_t i = 0; i < f.Ants.size(); ++i) {
+    const AntData& a = f.Ants[i];
+    int frame = static_cast<int>(a.Pattern);
+    const bool pair =
+        static_cast<std::int32_t>(i) == f.MeetA || static_cast<std::int32_t>(i) == f.MeetB;
+    if (pair && f.MeetA != static_cast<std::int32_t>(f.AntCount))
+      frame += 6 * ((timer_seen / 4) % 2);
+    out.push_back({frame, Px(a.PosX), Px(f.GroundY)});
+  }
+  return out;
+}
+
+class ColonyTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(tk::TwipsPerPixelX(), 15.0f) << "the hand-worked values assume 96 dpi";
+    form = &tk::Get<Form1>();
+    form->Timer1.SetEnabled(false);
+    width = static_cast<int>(tk::ScreenWidth() / 15);
+    height = static_cast<int>(form->Height() / 15);
+  }
+
+  // Replaces the colony with the given ants and no greeting; draws nothing.
+  void Place(std::vector<AntData> ants) {
+    form->AntCount = static_cast<float>(ants.size());
+    form->Ants = std::move(ants);
+    form->MeetA = form->MeetB = static_cast<std::int32_t>(form->Ants.size());
+  }
+
+  // One tick as the timer runs it; the real timer stays off between ticks.
+  void Tick() {
+    form->Timer1_Timer();
+    form->Timer1.SetEnabled(false);
+  }
+
+  void ExpectShapeMatchesAnts() {
+    EXPECT_EQ(WindowShape(*form),
+              ExpectedShape(DrawnSprites(*form, form->MeetTimer + 1), width, height));
+  }
+
+  Form1* form = nullptr;
+  int width = 0;
+  int height = 0;
+};
+
+inline AntData Ant(std::int32_t pos, std::int32_t speed, float pattern) {
+  AntData a;
+  a.PosX = pos;
+  a.Speed = speed;
+  a.Pattern = pattern;
+  return a;
+}
+
+}  // namespace colony_test
