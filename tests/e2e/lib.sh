@@ -154,16 +154,29 @@ pelto_start() {
 pelto_running() { [[ ! -e $E2E_OUT/pelto.rc ]] && kill -0 "$PELTO_PID" 2>/dev/null; }
 
 # frame [SAVE.ppm]: one instant of the screen and the window's shape, judged
-# by the probe; its key=value facts land in the array F.
+# by the probe; its key=value facts land in the array F. An instant in which
+# the window has its new shape but not yet its new picture (the shape goes
+# first), or in which the window manager's frame has not yet followed the
+# shape, is looked at for stray colours and then taken again: such instants
+# last a millisecond or so of each tick. TRANSITIONS counts them.
 declare -A F
+TRANSITIONS=0
 frame() {
-  local line kv
+  local line kv try
   local save=()
   [[ -n ${1:-} ]] && save=(--save "$1")
-  line=$("$PELTO_PROBE" frame "$WIN" --base "$E2E_OUT/base.ppm" "${save[@]}") || fail "probe frame failed"
-  F=()
-  for kv in $line; do F[${kv%%=*}]=${kv#*=}; done
-  FRAME_LINE=$line
+  for try in $(seq 1 30); do
+    line=$("$PELTO_PROBE" frame "$WIN" --base "$E2E_OUT/base.ppm" "${save[@]}") || fail "probe frame failed"
+    F=()
+    for kv in $line; do F[${kv%%=*}]=${kv#*=}; done
+    FRAME_LINE=$line
+    ((F[nonblack] == 0)) || fail "${F[nonblack]} pixels differ from the desktop and are not black ($line)"
+    ((F[outside] == 0)) || fail "${F[outside]} pixels show outside the window's (and its frame's) shape ($line)"
+    ((F[frame_lag] == 0 && F[shape_not_diff] == 0)) && return 0
+    TRANSITIONS=$((TRANSITIONS + 1))
+    sleep 0.01
+  done
+  fail "30 frames in a row showed the window's shape and picture out of step ($line)"
 }
 
 # A frame as the ants' window must always look: only black pixels differ
@@ -271,3 +284,16 @@ stack_index() {
 }
 
 dialog_gone() { ! "$PELTO_PROBE" find --name 'バージョン情報' >/dev/null; }
+
+# expect_clean_exit WHAT START_NS: the program has ended with status 0 within
+# a second of START_NS, and no window of it is left.
+expect_clean_exit() {
+  local what=$1 start=$2 rc took
+  rc=$(cat "$E2E_OUT/pelto.rc")
+  took=$((($(cat "$E2E_OUT/pelto.end") - start) / 1000000))
+  ((rc == 0)) || fail "$what: pelto ended with status $rc (see $E2E_OUT/pelto.log)"
+  ((took <= 1000)) || fail "$what: pelto took ${took} ms to end"
+  if "$PELTO_PROBE" find --class pelto >/dev/null; then fail "$what: a window of pelto is left: $("$PELTO_PROBE" find --class pelto)"; fi
+  xprop -root _NET_CLIENT_LIST | grep -q -i "0x0*${WIN#0x}" && fail "$what: the window manager still lists the ants' window"
+  ok "$what ends pelto: status 0 after ${took} ms, no window left"
+}

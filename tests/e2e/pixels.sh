@@ -52,3 +52,4 @@ sleep 0.3
 frame
 [[ ${F[placements]} != "$first" ]] || fail "the ants did not walk on after Esc"
 ok "after Esc the ten ants walk on from where they stood"
+say "note: $TRANSITIONS of the frames looked at were caught mid-commit (new shape, picture or frame not yet in step) and taken again"

@@ -161,9 +161,16 @@ Image Grab(int x, int y, int w, int h) {
   XImage* xi = XGetImage(dpy, Root(), x, y, w, h, AllPlanes, ZPixmap);
   if (xi == nullptr) Die("XGetImage failed");
   Image img{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};
-  for (int j = 0; j < h; ++j)
-    for (int i = 0; i < w; ++i)
-      img.px[static_cast<std::size_t>(j) * w + i] = XGetPixel(xi, i, j) & 0xFFFFFF;
+  const bool direct = xi->bits_per_pixel == 32 && xi->byte_order == LSBFirst && xi->red_mask == 0xFF0000 &&
+                      xi->green_mask == 0xFF00 && xi->blue_mask == 0xFF;
+  for (int j = 0; j < h; ++j) {
+    if (direct) {
+      const auto* row = reinterpret_cast<const std::uint32_t*>(xi->data + static_cast<std::ptrdiff_t>(j) * xi->bytes_per_line);
+      for (int i = 0; i < w; ++i) img.px[static_cast<std::size_t>(j) * w + i] = row[i] & 0xFFFFFF;
+    } else {
+      for (int i = 0; i < w; ++i) img.px[static_cast<std::size_t>(j) * w + i] = XGetPixel(xi, i, j) & 0xFFFFFF;
+    }
+  }
   XDestroyImage(xi);
   return img;
 }
@@ -346,6 +353,13 @@ struct Frame {
   Rect win{};
   std::vector<Rect> shape;   // window-relative
   std::vector<Rect> others;  // absolute
+  // A reparenting window manager (openbox) wraps the window in a frame of
+  // its own and copies the window's shape onto that frame when it hears of a
+  // change, a moment later. Until then the frame's old shape shows the
+  // frame's own background around the ants.
+  Rect frame{};
+  std::vector<Rect> frame_shape;  // frame-relative
+  bool framed = false;
 };
 
 Frame Snapshot(Window ants) {
@@ -353,6 +367,12 @@ Frame Snapshot(Window ants) {
   XGrabServer(dpy);
   f.win = Geometry(ants);
   f.shape = ShapeRects(ants);
+  const Window top = TopLevelOf(ants);
+  if (top != ants) {
+    f.framed = true;
+    f.frame = Geometry(top);
+    f.frame_shape = ShapeRects(top);
+  }
   f.others = Others(ants);
   f.img = GrabScreen();
   XUngrabServer(dpy);
@@ -366,6 +386,8 @@ struct Verdict {
   int shape = 0;         // shape pixels on screen (not under other windows)
   int diff_not_shape = 0;  // shown outside the shape: cannot be the ants' window
   int shape_not_diff = 0;  // in the shape but still showing the desktop
+  int frame_lag = 0;      // pixels where the frame's shape differs from the window's
+  int outside = 0;        // differing pixels outside both the window's and the frame's shape
   int top = -1, bottom = -1;  // rows of the differing pixels
   int shape_top = -1, shape_bottom = -1;
   Cover cover;
@@ -373,6 +395,7 @@ struct Verdict {
     std::ostringstream s;
     s << "diff=" << diff << " nonblack=" << nonblack << " shape=" << shape
       << " diff_not_shape=" << diff_not_shape << " shape_not_diff=" << shape_not_diff
+      << " frame_lag=" << frame_lag << " outside=" << outside
       << " rows=" << top << ".." << bottom << " shape_rows=" << shape_top << ".." << shape_bottom
       << " ants=" << cover.ants.size() << " uncovered=" << cover.uncovered
       << " exact=" << (cover.exact ? 1 : 0) << " placements=";
@@ -401,6 +424,18 @@ Verdict Judge(const Frame& f, const Image& base) {
         if (ax >= 0 && ax < w && ay >= 0 && ay < h && x < f.win.w && y < f.win.h)
           in_shape[static_cast<std::size_t>(ay) * w + ax] = 1;
       }
+  std::vector<std::uint8_t> in_frame = in_shape;
+  if (f.framed) {
+    std::fill(in_frame.begin(), in_frame.end(), 0);
+    for (const Rect& r : f.frame_shape)
+      for (int y = r.y; y < r.y + r.h; ++y)
+        for (int x = r.x; x < r.x + r.w; ++x) {
+          const int ax = f.frame.x + x, ay = f.frame.y + y;
+          if (ax >= 0 && ax < w && ay >= 0 && ay < h && x < f.frame.w && y < f.frame.h)
+            in_frame[static_cast<std::size_t>(ay) * w + ax] = 1;
+        }
+    for (std::size_t i = 0; i < in_frame.size(); ++i) v.frame_lag += in_frame[i] != in_shape[i];
+  }
   std::vector<std::uint8_t> black(static_cast<std::size_t>(w) * h, 0);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
@@ -421,6 +456,7 @@ Verdict Judge(const Frame& f, const Image& base) {
         v.bottom = y;
         if (f.img.At(x, y) != 0) ++v.nonblack; else black[i] = 1;
         if (!in_shape[i]) ++v.diff_not_shape;
+        if (!in_shape[i] && !in_frame[i]) ++v.outside;
       } else if (in_shape[i]) {
         ++v.shape_not_diff;
       }
@@ -500,7 +536,7 @@ int CmdWatch(Window ants, const std::map<std::string, std::string>& o) {
   const int max_ants = o.count("max-ants") ? std::stoi(o.at("max-ants")) : 1000;
   const std::string dir = o.count("save-dir") ? o.at("save-dir") : "";
   const auto end = Clock::now() + std::chrono::milliseconds(std::stoi(o.at("ms")));
-  int samples = 0, bad = 0, lagging = 0, empty = 0, wraps = 0, saved = 0, max_seen = 0;
+  int samples = 0, bad = 0, lagging = 0, frame_lagging = 0, empty = 0, wraps = 0, saved = 0, max_seen = 0;
   std::optional<int> last_x;
   std::set<std::string> positions;
   while (Clock::now() < end) {
@@ -508,24 +544,37 @@ int CmdWatch(Window ants, const std::map<std::string, std::string>& o) {
     const Verdict v = Judge(f, base);
     ++samples;
     max_seen = std::max<int>(max_seen, static_cast<int>(v.cover.ants.size()));
-    if (v.shape_not_diff > 0) ++lagging;
-    if (v.cover.ants.empty()) ++empty;
-    const bool fault = v.nonblack > 0 || v.diff_not_shape > 0 || v.cover.uncovered > 0 ||
-                       static_cast<int>(v.cover.ants.size()) > max_ants;
+    if (v.shape_not_diff > 0 && v.frame_lag == 0) ++lagging;
+    const bool settled = v.frame_lag == 0 && v.shape_not_diff == 0;
+    if (settled && v.cover.ants.empty()) {
+      ++empty;
+      if (std::getenv("PROBE_DEBUG")) std::printf("empty sample %d: %s\n", samples, v.Line().c_str());
+    }
+    // While the frame lags, black beyond the window's shape is the frame's
+    // background, not ours; the window's own pixels are judged when in step.
+    // Between the window's new shape and its new picture (shape first), the
+    // newly included pixels still show what was there; both moments pass
+    // within the tick. Whatever the moment, nothing but black may show, and
+    // only inside the window's or its frame's shape.
+    if (v.frame_lag > 0) ++frame_lagging;
+    const bool in_step = v.frame_lag == 0 && v.shape_not_diff == 0;
+    const bool fault = v.nonblack > 0 || v.outside > 0 ||
+                       (in_step && (v.diff_not_shape > 0 || v.cover.uncovered > 0 ||
+                                    static_cast<int>(v.cover.ants.size()) > max_ants));
     if (fault) {
       ++bad;
       std::printf("bad sample %d: %s\n", samples, v.Line().c_str());
       if (!dir.empty() && saved < 5) WritePpm(f.img, dir + "/bad-" + std::to_string(++saved) + ".ppm");
     }
-    if (v.cover.ants.size() == 1) {
+    if (in_step && v.cover.ants.size() == 1) {
       const int x = v.cover.ants[0].x;
       if (last_x && std::abs(x - *last_x) > f.win.w / 2) ++wraps;
       last_x = x;
       positions.insert(std::to_string(x));
     }
   }
-  std::printf("samples=%d bad=%d lagging=%d empty=%d wraps=%d max_ants=%d positions=%zu\n", samples,
-              bad, lagging, empty, wraps, max_seen, positions.size());
+  std::printf("samples=%d bad=%d unpainted=%d frame_lag=%d empty=%d wraps=%d max_ants=%d positions=%zu\n",
+              samples, bad, lagging, frame_lagging, empty, wraps, max_seen, positions.size());
   return bad == 0 ? 0 : 1;
 }
 
