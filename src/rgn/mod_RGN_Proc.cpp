@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 
 #include "assets/frm_RGN_Picture.h"
 #include "assets/mod_RGN_Data.h"
@@ -24,28 +25,41 @@ constexpr gdi::XFORM kIdentity{1, 0, 0, 1, 0, 0};
 
 // The longest leading run of the text that forms a decimal number, after
 // leading blanks; 0 when there is none.
-double Val(const std::string& text) {
+double Val(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
-  std::size_t end = i;
+  const auto digit = [&](std::size_t k) {
+    return k < text.size() && std::isdigit(static_cast<unsigned char>(text[k]));
+  };
   std::size_t p = i;
+  const bool negative = p < text.size() && text[p] == '-';
   if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
   std::size_t digits = 0;
-  while (p < text.size() && std::isdigit(static_cast<unsigned char>(text[p]))) ++p, ++digits;
-  if (p < text.size() && text[p] == '.') {
+  std::int64_t whole = 0;
+  while (digit(p)) {
+    if (digits < 18) whole = whole * 10 + (text[p] - '0');
+    ++p, ++digits;
+  }
+  const bool fraction = p < text.size() && text[p] == '.';
+  const bool exponent =
+      !fraction && digits > 0 && p < text.size() && (text[p] == 'e' || text[p] == 'E');
+  // Every frame state the engine writes is a plain whole number.
+  if (digits > 0 && digits <= 18 && !fraction && !exponent)
+    return static_cast<double>(negative ? -whole : whole);
+  if (fraction) {
     ++p;
-    while (p < text.size() && std::isdigit(static_cast<unsigned char>(text[p]))) ++p, ++digits;
+    while (digit(p)) ++p, ++digits;
   }
   if (digits == 0) return 0;
-  end = p;
+  std::size_t end = p;
   if (p < text.size() && (text[p] == 'e' || text[p] == 'E')) {
     std::size_t q = p + 1;
     if (q < text.size() && (text[q] == '+' || text[q] == '-')) ++q;
     const std::size_t exp_start = q;
-    while (q < text.size() && std::isdigit(static_cast<unsigned char>(text[q]))) ++q;
+    while (digit(q)) ++q;
     if (q > exp_start) end = q;
   }
-  return std::strtod(text.substr(i, end - i).c_str(), nullptr);
+  return std::strtod(std::string(text.substr(i, end - i)).c_str(), nullptr);
 }
 
 // A number as plain decimal text: "1", "-7", "1.5".
@@ -78,8 +92,9 @@ FrameState ReadFrameState(const std::string& tag) {
   const auto comma = tag.find(',');
   if (comma == std::string::npos) throw pelto::InvalidArgumentError();
   FrameState st;
-  st.pending = pelto::CLng(Val(tag.substr(0, comma)));
-  st.mode = Val(tag.substr(comma + 1));
+  const std::string_view text(tag);
+  st.pending = pelto::CLng(Val(text.substr(0, comma)));
+  st.mode = Val(text.substr(comma + 1));
   return st;
 }
 

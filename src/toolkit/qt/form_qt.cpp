@@ -220,8 +220,18 @@ void FormWidget::resizeEvent(QResizeEvent* e) {
 // shape clips the rest, so repainting them shows the same pixels while the
 // painter and the window system get a handful of blocks instead of a
 // shape's hundreds of rectangles, and nothing as wide as the screen.
+// The offscreen platform has no window shapes; asking only costs a warning.
+static bool Offscreen() {
+  static const bool offscreen = QGuiApplication::platformName() == QLatin1String("offscreen");
+  return offscreen;
+}
+
 static QRegion Cover(const QRegion& shape) {
-  constexpr int kGap = 16;
+  // Painting a box costs a fixed toll plus its pixels, which are cheap:
+  // close clusters share a box, and no box grows wide enough for the
+  // painter to farm it out to other threads.
+  constexpr int kGap = 128;
+  constexpr int kMaxWidth = 1024;
   const QRect box = shape.boundingRect();
   // Columns the shape uses, marked in one pass over its rectangles.
   static std::vector<char> used;
@@ -234,7 +244,7 @@ static QRegion Cover(const QRegion& shape) {
   int last = -1;
   for (int x = 0; x < box.width(); ++x) {
     if (!used[static_cast<std::size_t>(x)]) continue;
-    if (start >= 0 && x > last + 1 + kGap) {
+    if (start >= 0 && (x > last + 1 + kGap || x - start >= kMaxWidth)) {
       boxes.emplace_back(box.left() + start, box.top(), last + 1 - start, box.height());
       start = -1;
     }
@@ -254,14 +264,16 @@ void ApplyShape(WindowRecord& w, bool repaint) {
   // all of which the window system's own shape does for nothing.
   QWindow* window = widget->windowHandle();
   if (!w.shape) {
-    if (window) window->setMask(QRegion());
+    if (window && !Offscreen()) window->setMask(QRegion());
     if (repaint) widget->update();
     return;
   }
-  const QRegion visible = w.shape->intersected(widget->rect());
+  const QRegion visible = widget->rect().contains(w.shape->boundingRect())
+                              ? *w.shape
+                              : w.shape->intersected(widget->rect());
   // Qt reads an empty mask as no mask at all; a pixel outside the window
   // keeps the window's visible and clickable area empty instead.
-  if (window) window->setMask(visible.isEmpty() ? QRegion(-1, -1, 1, 1) : visible);
+  if (window && !Offscreen()) window->setMask(visible.isEmpty() ? QRegion(-1, -1, 1, 1) : visible);
   if (repaint && !visible.isEmpty()) widget->update(Cover(visible));
 }
 

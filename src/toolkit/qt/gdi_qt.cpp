@@ -2,6 +2,7 @@
 #include <QApplication>
 #include <QScreen>
 #include <QStyle>
+#include <array>
 #include <cstring>
 #include <unordered_map>
 #include <vector>
@@ -95,70 +96,91 @@ class RegionObject {
 };
 
 // The union of regions as one banded region: a sweep over the distinct
-// top and bottom edges, merging the spans that cover each band.
-QRegion UnionOf(const std::vector<QRegion>& parts) {
-  std::vector<QRect> rects;
+// top and bottom edges, collecting the spans that cover each band.
+QRegion UnionOf(const std::vector<QRegion>& input) {
+  std::vector<const QRegion*> parts;
   QRect box;
-  for (const QRegion& p : parts) {
+  std::size_t total = 0;
+  for (const QRegion& p : input) {
+    if (p.isEmpty()) continue;
+    parts.push_back(&p);
     box |= p.boundingRect();
-    for (const QRect& r : p) rects.push_back(r);
+    total += static_cast<std::size_t>(p.rectCount());
   }
-  if (rects.empty()) return QRegion();
-  // Band edges and rectangles in top order. Shapes are a few rows high, so
-  // counting over the rows beats sorting; tall ones take the general path.
+  if (parts.empty()) return QRegion();
+  if (parts.size() == 1) return *parts.front();
+
+  // Band edges. Shapes are a few rows high, so marking rows beats sorting;
+  // tall ones take the general path.
   std::vector<int> edges;
   const int rows = box.height();
   if (rows <= 4096) {
-    std::vector<int> count(static_cast<std::size_t>(rows) + 2, 0);
     std::vector<char> edge(static_cast<std::size_t>(rows) + 1, 0);
-    for (const QRect& r : rects) {
-      ++count[static_cast<std::size_t>(r.top() - box.top()) + 1];
-      edge[static_cast<std::size_t>(r.top() - box.top())] = 1;
-      edge[static_cast<std::size_t>(r.bottom() + 1 - box.top())] = 1;
-    }
-    for (std::size_t i = 1; i < count.size(); ++i) count[i] += count[i - 1];
-    std::vector<QRect> sorted(rects.size());
-    for (const QRect& r : rects)
-      sorted[static_cast<std::size_t>(count[static_cast<std::size_t>(r.top() - box.top())]++)] = r;
-    rects.swap(sorted);
+    for (const QRegion* p : parts)
+      for (const QRect& r : *p) {
+        edge[static_cast<std::size_t>(r.top() - box.top())] = 1;
+        edge[static_cast<std::size_t>(r.bottom() + 1 - box.top())] = 1;
+      }
     for (int i = 0; i <= rows; ++i)
       if (edge[static_cast<std::size_t>(i)]) edges.push_back(box.top() + i);
   } else {
-    for (const QRect& r : rects) {
-      edges.push_back(r.top());
-      edges.push_back(r.bottom() + 1);
-    }
+    for (const QRegion* p : parts)
+      for (const QRect& r : *p) {
+        edges.push_back(r.top());
+        edges.push_back(r.bottom() + 1);
+      }
     std::sort(edges.begin(), edges.end());
     edges.erase(std::unique(edges.begin(), edges.end()), edges.end());
-    std::stable_sort(rects.begin(), rects.end(),
-                     [](const QRect& a, const QRect& b) { return a.top() < b.top(); });
   }
 
+  // Parts side by side, none touching the next, give each band's spans in
+  // order with nothing to merge: the usual frame of ants apart.
+  std::sort(parts.begin(), parts.end(), [](const QRegion* a, const QRegion* b) {
+    return a->boundingRect().left() < b->boundingRect().left();
+  });
+  bool apart = true;
+  for (std::size_t i = 1; i < parts.size() && apart; ++i)
+    apart = parts[i - 1]->boundingRect().right() + 1 < parts[i]->boundingRect().left();
+
+  // Each part hands over the rectangles of a band in its own x order.
+  struct Cursor {
+    const QRect* at;
+    const QRect* end;
+  };
+  std::vector<Cursor> cursors;
+  cursors.reserve(parts.size());
+  for (const QRegion* p : parts) cursors.push_back({p->begin(), p->end()});
+
   std::vector<QRect> out;
-  std::vector<const QRect*> active;
+  out.reserve(total);
   std::vector<std::pair<int, int>> spans, previous;
-  std::size_t next = 0;
   std::size_t band_start = 0;  // first rectangle of the previous band in out
   int previous_bottom = 0;
   for (std::size_t k = 0; k + 1 < edges.size(); ++k) {
     const int y0 = edges[k];
     const int y1 = edges[k + 1];
-    while (next < rects.size() && rects[next].top() <= y0) active.push_back(&rects[next++]);
-    active.erase(std::remove_if(active.begin(), active.end(),
-                                [y0](const QRect* r) { return r->bottom() + 1 <= y0; }),
-                 active.end());
     spans.clear();
-    for (const QRect* r : active) spans.emplace_back(r->left(), r->right() + 1);
-    std::sort(spans.begin(), spans.end());
-    std::size_t merged = 0;
-    for (const auto& sp : spans) {
-      if (merged > 0 && sp.first <= spans[merged - 1].second) {
-        spans[merged - 1].second = std::max(spans[merged - 1].second, sp.second);
-      } else {
-        spans[merged++] = sp;
-      }
+    for (Cursor& c : cursors) {
+      while (c.at != c.end && c.at->bottom() < y0) ++c.at;
+      for (const QRect* r = c.at; r != c.end && r->top() <= y0; ++r)
+        spans.emplace_back(r->left(), r->right() + 1);
     }
-    spans.resize(merged);
+    if (!apart) {
+      // Parts come in order of their left edges, so the spans are nearly
+      // sorted already: an insertion sort is close to linear here.
+      for (std::size_t i = 1; i < spans.size(); ++i)
+        for (std::size_t j = i; j > 0 && spans[j] < spans[j - 1]; --j)
+          std::swap(spans[j], spans[j - 1]);
+      std::size_t merged = 0;
+      for (const auto& sp : spans) {
+        if (merged > 0 && sp.first <= spans[merged - 1].second) {
+          spans[merged - 1].second = std::max(spans[merged - 1].second, sp.second);
+        } else {
+          spans[merged++] = sp;
+        }
+      }
+      spans.resize(merged);
+    }
     if (spans.empty()) {
       previous.clear();
       continue;
@@ -231,6 +253,40 @@ bool IsBanded(const std::vector<QRect>& rects) {
     }
   }
   return true;
+}
+
+// Regions are values, and programs build the same few shapes over and over
+// (a sprite's shape every frame), so recent rectangle lists are remembered.
+QRegion RegionFromRects(const unsigned char* bytes, gdi::DWORD count) {
+  struct Entry {
+    std::vector<unsigned char> key;
+    QRegion region;
+  };
+  static std::array<Entry, 32> cache;
+  static std::size_t next_slot = 0;
+  const std::size_t size = std::size_t{count} * sizeof(gdi::RECT);
+  for (const Entry& e : cache)
+    if (e.key.size() == size && size > 0 && std::memcmp(e.key.data(), bytes, size) == 0)
+      return e.region;
+
+  std::vector<QRect> rects;
+  rects.reserve(count);
+  for (gdi::DWORD i = 0; i < count; ++i) {
+    gdi::RECT r;
+    std::memcpy(&r, bytes + std::size_t{i} * sizeof(gdi::RECT), sizeof r);
+    if (r.right > r.left && r.bottom > r.top) rects.push_back(FromRect(r));
+  }
+  QRegion region;
+  if (IsBanded(rects)) {
+    region.setRects(rects.data(), static_cast<int>(rects.size()));
+  } else {
+    for (const QRect& r : rects) region += r;
+  }
+  Entry& slot = cache[next_slot];
+  next_slot = (next_slot + 1) % cache.size();
+  slot.key.assign(bytes, bytes + size);
+  slot.region = region;
+  return region;
 }
 
 }  // namespace
@@ -311,19 +367,20 @@ void Surface::CopyClipped(const QImage& src, QPoint at) {
   const qsizetype spl = src.bytesPerLine();
   uchar* dbase = dst.bits();
   const uchar* sbase = src.constBits();
-  QRect drawn;
+  const int tl = to.left(), tt = to.top(), tr = to.right(), tb = to.bottom();
+  int dl = tr + 1, dt = tb + 1, dr = tl - 1, db = tt - 1;  // what was drawn
   for (const QRect& c : *clip_) {
-    const QRect part = c & to;
-    if (part.isEmpty()) continue;
-    drawn |= part;
-    for (int y = part.top(); y <= part.bottom(); ++y) {
-      auto* d = reinterpret_cast<QRgb*>(dbase + y * dpl) + part.left();
-      const auto* s =
-          reinterpret_cast<const QRgb*>(sbase + (y - at.y()) * spl) + (part.left() - at.x());
-      for (int i = 0; i < part.width(); ++i) d[i] = s[i] | 0xFF000000u;
+    const int l = std::max(c.left(), tl), r = std::min(c.right(), tr);
+    const int t = std::max(c.top(), tt), b = std::min(c.bottom(), tb);
+    if (l > r || t > b) continue;
+    dl = std::min(dl, l), dr = std::max(dr, r), dt = std::min(dt, t), db = std::max(db, b);
+    for (int y = t; y <= b; ++y) {
+      auto* d = reinterpret_cast<QRgb*>(dbase + y * dpl) + l;
+      const auto* sp = reinterpret_cast<const QRgb*>(sbase + (y - at.y()) * spl) + (l - at.x());
+      for (int i = 0; i <= r - l; ++i) d[i] = sp[i] | 0xFF000000u;
     }
   }
-  MarkDrawn(drawn);
+  if (dl <= dr) MarkDrawn(QRect(QPoint(dl, dt), QPoint(dr, db)));
 }
 
 Surface* SurfaceFromDC(gdi::HDC dc) {
@@ -391,20 +448,7 @@ HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data) {
   if (rect_bytes != h.nRgnSize || sizeof(RGNDATAHEADER) + rect_bytes > count) return 0;
 
   const auto* bytes = reinterpret_cast<const unsigned char*>(data) + sizeof(RGNDATAHEADER);
-  std::vector<QRect> rects;
-  rects.reserve(h.nCount);
-  for (DWORD i = 0; i < h.nCount; ++i) {
-    RECT r;
-    std::memcpy(&r, bytes + std::size_t{i} * sizeof(RECT), sizeof r);
-    if (r.right > r.left && r.bottom > r.top) rects.push_back(tkqt::FromRect(r));
-  }
-  QRegion region;
-  if (tkqt::IsBanded(rects)) {
-    region.setRects(rects.data(), static_cast<int>(rects.size()));
-  } else {
-    for (const QRect& r : rects) region += r;
-  }
-  return tkqt::AddRegion(std::move(region));
+  return tkqt::AddRegion(tkqt::RegionFromRects(bytes, h.nCount));
 }
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
