@@ -1,0 +1,255 @@
+// The application, form unloading, popup menus, message box, yield and end.
+#include "toolkit/common/registry.h"
+#include "toolkit/win32/impl.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <deque>
+
+namespace tkw32 {
+
+namespace {
+
+constexpr UINT kRunPosted = WM_APP + 1;
+
+std::deque<std::function<void()>>& PostedWork() {
+  static std::deque<std::function<void()>> work;
+  return work;
+}
+
+LRESULT CALLBACK HelperProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == kRunPosted) {
+    if (PostedWork().empty()) return 0;
+    auto fn = std::move(PostedWork().front());
+    PostedWork().pop_front();
+    Guard(fn);
+    return 0;
+  }
+  return ::DefWindowProcW(hwnd, msg, wp, lp);
+}
+
+}  // namespace
+
+std::wstring Wide(const std::string& utf8) {
+  if (utf8.empty()) return {};
+  const int n =
+      ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), nullptr, 0);
+  std::wstring out(static_cast<std::size_t>(n), L'\0');
+  ::MultiByteToWideChar(CP_UTF8, 0, utf8.data(), static_cast<int>(utf8.size()), out.data(), n);
+  return out;
+}
+
+std::string Utf8(const std::wstring& wide) {
+  if (wide.empty()) return {};
+  const int n = ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()),
+                                      nullptr, 0, nullptr, nullptr);
+  std::string out(static_cast<std::size_t>(n), '\0');
+  ::WideCharToMultiByte(CP_UTF8, 0, wide.data(), static_cast<int>(wide.size()), out.data(), n,
+                        nullptr, nullptr);
+  return out;
+}
+
+HWND HelperWindow() {
+  static HWND helper = [] {
+    WNDCLASSEXW wc{};
+    wc.cbSize = sizeof wc;
+    wc.lpfnWndProc = HelperProc;
+    wc.hInstance = ::GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"pelto.helper";
+    ::RegisterClassExW(&wc);
+    // A real top-level window, never shown: it can own dialogs.
+    HWND h = ::CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"pelto", WS_POPUP, 0, 0, 0, 0,
+                               nullptr, nullptr, wc.hInstance, nullptr);
+    if (h == nullptr) throw tk::Error("cannot create the helper window");
+    return h;
+  }();
+  return helper;
+}
+
+void Post(std::function<void()> fn) {
+  PostedWork().push_back(std::move(fn));
+  ::PostMessageW(HelperWindow(), kRunPosted, 0, 0);
+}
+
+HFONT DialogFont() {
+  static HFONT font = [] {
+    NONCLIENTMETRICSW ncm{};
+    ncm.cbSize = sizeof ncm;
+    if (::SystemParametersInfoW(SPI_GETNONCLIENTMETRICS, sizeof ncm, &ncm, 0))
+      if (HFONT f = ::CreateFontIndirectW(&ncm.lfMessageFont)) return f;
+    return static_cast<HFONT>(::GetStockObject(DEFAULT_GUI_FONT));
+  }();
+  return font;
+}
+
+bool PumpWaiting() {
+  MSG msg;
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (msg.message == WM_QUIT) {
+      ::PostQuitMessage(static_cast<int>(msg.wParam));
+      return false;
+    }
+    if (PreTranslate(msg)) continue;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  return true;
+}
+
+bool& MainLoopRunning() {
+  static bool running = false;
+  return running;
+}
+
+OpenMessageBox& MessageBoxState() {
+  static OpenMessageBox state;
+  return state;
+}
+
+namespace {
+
+// Menu entries by command id: the id is the position in `commands` plus one.
+HMENU BuildMenu(const tk::Menu& menu, std::vector<tk::Menu*>& commands) {
+  HMENU h = ::CreatePopupMenu();
+  for (tk::Menu* item : menu.Items()) {
+    if (!item->Visible()) continue;
+    if (item->IsSeparator()) {
+      ::AppendMenuW(h, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    const std::wstring caption = Wide(item->Caption());
+    const UINT state = item->Enabled() ? MF_ENABLED : MF_GRAYED;
+    if (!item->Items().empty()) {
+      ::AppendMenuW(h, MF_POPUP | MF_STRING | state,
+                    reinterpret_cast<UINT_PTR>(BuildMenu(*item, commands)), caption.c_str());
+      continue;
+    }
+    commands.push_back(item);
+    ::AppendMenuW(h, MF_STRING | state | (item->Checked() ? MF_CHECKED : MF_UNCHECKED),
+                  commands.size(), caption.c_str());
+  }
+  return h;
+}
+
+}  // namespace
+
+}  // namespace tkw32
+
+namespace tk {
+
+bool Unload(Form& form, UnloadMode mode) {
+  if (!detail::IsListed(form)) return false;
+  Form::Impl& impl = form.impl();
+  if (impl.unloading) return false;
+  impl.unloading = true;
+  bool cancel = false;
+  {
+    // Forms its handler unloads in turn stay alive until this call is done.
+    tkw32::HandlerScope scope;
+    try {
+      form.QueryUnload(cancel, mode);
+    } catch (...) {
+      impl.unloading = false;
+      throw;
+    }
+  }
+  if (cancel) {
+    impl.unloading = false;
+    return false;
+  }
+  if (!detail::IsListed(form)) return true;  // its handler unloaded it already
+  ::ShowWindow(impl.hwnd, SW_HIDE);
+  // The window drops its shape now; the system deletes the region.
+  if (::SetWindowRgn(impl.hwnd, nullptr, FALSE)) tkw32::ForgetWindowRegion(impl.hwnd);
+  // Nothing of an unloaded form may fire while it waits to be destroyed.
+  for (std::size_t i = 0; i < form.Controls().Count(); ++i)
+    if (auto* t = dynamic_cast<Timer*>(&form.Controls()[i])) t->SetEnabled(false);
+  impl.modal_done = true;
+  tkw32::Bury(detail::Delist(form));
+  // With no form left the program is done, as when the last window closes.
+  if (Forms().empty() && tkw32::MainLoopRunning()) ::PostQuitMessage(0);
+  return true;
+}
+
+void Form::PopupMenu(Menu& menu) {
+  tkw32::HandlerScope scope;
+  std::vector<Menu*> commands;
+  HMENU h = tkw32::BuildMenu(menu, commands);
+  POINT at;
+  ::GetCursorPos(&at);
+  // A popup closes on a click elsewhere only while its owner is in the
+  // foreground; the user's window gets the foreground back afterwards.
+  HWND previous = ::GetForegroundWindow();
+  ::SetForegroundWindow(impl_->hwnd);
+  if (tkw32::HasPopupHook()) tkw32::RunPopupHook(impl_->hwnd, h);
+  const int chosen = static_cast<int>(
+      ::TrackPopupMenu(h, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, at.x,
+                       at.y, 0, impl_->hwnd, nullptr));
+  ::PostMessageW(impl_->hwnd, WM_NULL, 0, 0);
+  ::DestroyMenu(h);
+  if (previous != nullptr && previous != impl_->hwnd && ::IsWindow(previous))
+    ::SetForegroundWindow(previous);
+  if (chosen <= 0 || static_cast<std::size_t>(chosen) > commands.size()) return;
+  Menu* entry = commands[static_cast<std::size_t>(chosen) - 1];
+  if (entry->OnClick) entry->OnClick();
+}
+
+std::string AppTitle() { return "pelto"; }
+
+void MsgBox(const std::string& text) {
+  tkw32::HandlerScope scope;
+  auto& state = tkw32::MessageBoxState();
+  const std::wstring caption = tkw32::Wide(AppTitle());
+  state.open = true;
+  state.caption = caption;
+  tkw32::RunModalHook();
+  ::MessageBoxW(nullptr, tkw32::Wide(text).c_str(), caption.c_str(),
+                MB_OK | MB_TASKMODAL | MB_TOPMOST | MB_SETFOREGROUND);
+  state.open = false;
+}
+
+void DoEvents() { tkw32::PumpWaiting(); }
+
+void End(int status) {
+  std::fflush(nullptr);
+  // The system takes every window of the process down with it.
+  std::_Exit(status);
+}
+
+float TwipsPerPixelX() { return tkw32::Tppx(); }
+float TwipsPerPixelY() { return tkw32::Tppy(); }
+float ScreenWidth() { return static_cast<float>(::GetSystemMetrics(SM_CXSCREEN)) * tkw32::Tppx(); }
+float ScreenHeight() { return static_cast<float>(::GetSystemMetrics(SM_CYSCREEN)) * tkw32::Tppy(); }
+
+Application::Application(int& /*argc*/, char** /*argv*/) {
+  // Real pixels: the ants stay sharp on scaled displays, and twips follow.
+  ::SetProcessDPIAware();
+  tkw32::HelperWindow();
+}
+
+Application::~Application() = default;
+
+int Application::Run() {
+  if (Forms().empty()) return 0;
+  tkw32::MainLoopRunning() = true;
+  MSG msg{};
+  int status = 0;
+  for (;;) {
+    const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
+    if (got == 0) {
+      status = static_cast<int>(msg.wParam);
+      break;
+    }
+    if (got < 0) {
+      status = 1;
+      break;
+    }
+    if (tkw32::PreTranslate(msg)) continue;
+    ::TranslateMessage(&msg);
+    ::DispatchMessageW(&msg);
+  }
+  tkw32::MainLoopRunning() = false;
+  return status;
+}
+
+}  // namespace tk

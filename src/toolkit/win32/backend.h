@@ -1,0 +1,128 @@
+// Win32 backend internals shared by its files. Nothing outside win32/
+// includes this. Our own headers come first: <windows.h> defines macros with
+// the names gdi.h uses, so the real API is always spelled ::Name here.
+#pragma once
+
+#include "toolkit/gdi.h"
+#include "toolkit/toolkit.h"
+
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
+
+#include <cstdint>
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace tkw32 {
+
+// GDI and USER handles are 32-bit values sign-extended to the pointer size,
+// so they survive the trip through gdi.h's 32-bit handles.
+template <class H>
+std::uint32_t ToHandle32(H h) {
+  return static_cast<std::uint32_t>(reinterpret_cast<std::uintptr_t>(h));
+}
+template <class H>
+H FromHandle32(std::uint32_t v) {
+  return reinterpret_cast<H>(static_cast<std::intptr_t>(static_cast<std::int32_t>(v)));
+}
+
+std::wstring Wide(const std::string& utf8);
+std::string Utf8(const std::wstring& wide);
+
+// A persistent image: a memory DC with a top-down 32-bit DIB section. It
+// tracks what was drawn since the last clear, so that clearing costs what
+// was drawn and not the whole screen-wide image.
+class Surface {
+ public:
+  Surface();
+  ~Surface();
+  Surface(const Surface&) = delete;
+  Surface& operator=(const Surface&) = delete;
+
+  HDC dc() const { return dc_; }
+  gdi::HDC hdc() const { return ToHandle32(dc_); }
+  int width() const { return width_; }
+  int height() const { return height_; }
+  bool allocated() const { return bits_ != nullptr; }
+  const std::uint32_t* bits() const { return bits_; }
+  void Resize(int width, int height);
+
+  tk::Color back_color() const { return back_color_; }
+  void set_back_color(tk::Color c) { back_color_ = c & 0xFFFFFF; }
+  void Clear();
+  // Records that `r` was drawn on, limited to the DC's clip and the image.
+  void MarkDrawn(const RECT& r);
+
+ private:
+  HDC dc_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HGDIOBJ original_ = nullptr;
+  std::uint32_t* bits_ = nullptr;
+  int width_ = 0;
+  int height_ = 0;
+  tk::Color back_color_;
+  tk::Color filled_with_;  // the colour outside drawn_
+  RECT drawn_{0, 0, 0, 0};
+};
+
+// The surface whose memory DC this is, or null.
+Surface* SurfaceFromDC(HDC dc);
+
+COLORREF ToColorRef(tk::Color c);
+
+// An icon made from a picture whose alpha is its mask. The caller destroys it.
+HICON MakeIcon(const tk::Bitmap& picture);
+
+// The form a window of ours belongs to, or null.
+tk::Form* FormFromWindow(HWND hwnd);
+// The hidden window that owns dialogs without a taskbar button and carries
+// the backend's own posted work.
+HWND HelperWindow();
+// Runs `fn` from the message loop that is running when it is picked up:
+// the popup menu's, a message box's or ours.
+void Post(std::function<void()> fn);
+
+// The region a window of ours owns as its shape, and its release when the
+// window drops it or goes away; both keep LiveObjectCount honest.
+void ForgetWindowRegion(HWND hwnd);
+
+// Event delivery: every call from the platform into program code passes
+// through Guard. An error escaping a handler ends the program.
+void Guard(const std::function<void()>& fn);
+// Forms unloaded while a handler runs are destroyed once no handler is on
+// the stack.
+void Bury(std::unique_ptr<tk::Form> form);
+struct HandlerScope {
+  HandlerScope();
+  ~HandlerScope();
+};
+
+float Tppx();
+float Tppy();
+int ToPixelsX(float twips);
+int ToPixelsY(float twips);
+
+// The message loops' shared step: Enter and Esc reach a form's default and
+// cancel buttons wherever the focus is inside it.
+bool PreTranslate(const MSG& msg);
+bool PressDialogKey(tk::Form& form, WPARAM key);
+// Handles what is waiting; false once WM_QUIT was seen (it is posted again).
+bool PumpWaiting();
+
+// Test hooks queued by tk::testing, run once a popup or modal is shown.
+void RunPopupHook(HWND owner, HMENU menu);
+bool HasPopupHook();
+void RunModalHook();
+bool HasModalHook();
+bool& MainLoopRunning();
+
+struct OpenMessageBox {
+  bool open = false;
+  std::wstring caption;
+};
+OpenMessageBox& MessageBoxState();
+
+}  // namespace tkw32

@@ -1,0 +1,289 @@
+// The drawing calls, forwarded to the real GDI and USER calls. What we add
+// is bookkeeping: which regions and brushes are alive, which region a window
+// owns, and which part of a persistent image was drawn on.
+#include "toolkit/win32/backend.h"
+
+#include <algorithm>
+#include <cstring>
+#include <unordered_map>
+
+namespace tkw32 {
+namespace {
+
+enum class Kind { Region, Brush };
+
+struct Tables {
+  std::unordered_map<std::uint32_t, Kind> live;
+  std::unordered_map<std::uint32_t, std::uint32_t> window_regions;  // hwnd -> region
+  std::unordered_map<std::uint32_t, std::uint32_t> region_owner;    // region -> hwnd
+  std::unordered_map<HDC, Surface*> surfaces;
+};
+
+Tables& T() {
+  static Tables t;
+  return t;
+}
+
+HRGN R(gdi::HRGN h) { return FromHandle32<HRGN>(h); }
+HDC D(gdi::HDC h) { return FromHandle32<HDC>(h); }
+HWND W(gdi::HWND h) { return FromHandle32<HWND>(h); }
+
+gdi::HRGN Track(HRGN r) {
+  if (r == nullptr) return 0;
+  const gdi::HRGN h = ToHandle32(r);
+  T().live[h] = Kind::Region;
+  return h;
+}
+
+// The window let go of its region; the system deleted it.
+void DropOwned(std::uint32_t wnd) {
+  auto it = T().window_regions.find(wnd);
+  if (it == T().window_regions.end()) return;
+  T().live.erase(it->second);
+  T().region_owner.erase(it->second);
+  T().window_regions.erase(it);
+}
+
+bool Intersect(RECT& r, const RECT& with) {
+  r.left = std::max(r.left, with.left);
+  r.top = std::max(r.top, with.top);
+  r.right = std::min(r.right, with.right);
+  r.bottom = std::min(r.bottom, with.bottom);
+  return r.left < r.right && r.top < r.bottom;
+}
+
+}  // namespace
+
+void ForgetWindowRegion(HWND hwnd) { DropOwned(ToHandle32(hwnd)); }
+
+Surface::Surface()
+    : dc_(::CreateCompatibleDC(nullptr)),
+      back_color_(::GetSysColor(COLOR_BTNFACE) & 0xFFFFFF),
+      filled_with_(back_color_) {
+  T().surfaces[dc_] = this;
+}
+
+Surface::~Surface() {
+  T().surfaces.erase(dc_);
+  if (original_ != nullptr) ::SelectObject(dc_, original_);
+  if (bitmap_ != nullptr) ::DeleteObject(bitmap_);
+  ::DeleteDC(dc_);
+}
+
+void Surface::Resize(int width, int height) {
+  width = std::max(0, width);
+  height = std::max(0, height);
+  if (width == width_ && height == height_) return;
+  width_ = width;
+  height_ = height;
+  if (original_ != nullptr) ::SelectObject(dc_, original_);
+  if (bitmap_ != nullptr) ::DeleteObject(bitmap_);
+  bitmap_ = nullptr;
+  original_ = nullptr;
+  bits_ = nullptr;
+  drawn_ = RECT{0, 0, 0, 0};
+  filled_with_ = back_color_;
+  if (width == 0 || height == 0) return;
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = width;
+  bmi.bmiHeader.biHeight = -height;  // top-down: row 0 first, as we address it
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 32;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  bitmap_ = ::CreateDIBSection(dc_, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (bitmap_ == nullptr) throw tk::Error("out of memory for a persistent image");
+  bits_ = static_cast<std::uint32_t*>(bits);
+  original_ = ::SelectObject(dc_, bitmap_);
+  // A new size starts clear in the background colour.
+  std::fill(bits_,
+            bits_ + std::size_t{static_cast<unsigned>(width)} * static_cast<unsigned>(height),
+            (back_color_ & 0xFF) << 16 | (back_color_ & 0xFF00) | (back_color_ >> 16 & 0xFF));
+}
+
+void Surface::Clear() {
+  if (bits_ == nullptr) {
+    filled_with_ = back_color_;
+    drawn_ = RECT{0, 0, 0, 0};
+    return;
+  }
+  ::GdiFlush();  // GDI may still be writing into the bits
+  RECT area = filled_with_ == back_color_ ? drawn_ : RECT{0, 0, width_, height_};
+  // The DIB holds 0x00RRGGBB; our colours are 0x00BBGGRR.
+  const std::uint32_t c =
+      (back_color_ & 0xFF) << 16 | (back_color_ & 0xFF00) | (back_color_ >> 16 & 0xFF);
+  for (int y = area.top; y < area.bottom; ++y) {
+    std::uint32_t* row =
+        bits_ + std::size_t{static_cast<unsigned>(y)} * static_cast<unsigned>(width_);
+    std::fill(row + area.left, row + area.right, c);
+  }
+  filled_with_ = back_color_;
+  drawn_ = RECT{0, 0, 0, 0};
+}
+
+void Surface::MarkDrawn(const RECT& r) {
+  RECT part = r;
+  if (!Intersect(part, RECT{0, 0, width_, height_})) return;
+  RECT clip;
+  if (::GetClipBox(dc_, &clip) == NULLREGION) return;
+  if (!Intersect(part, clip)) return;
+  if (drawn_.left >= drawn_.right || drawn_.top >= drawn_.bottom) {
+    drawn_ = part;
+    return;
+  }
+  drawn_.left = std::min(drawn_.left, part.left);
+  drawn_.top = std::min(drawn_.top, part.top);
+  drawn_.right = std::max(drawn_.right, part.right);
+  drawn_.bottom = std::max(drawn_.bottom, part.bottom);
+}
+
+Surface* SurfaceFromDC(HDC dc) {
+  auto it = T().surfaces.find(dc);
+  return it == T().surfaces.end() ? nullptr : it->second;
+}
+
+COLORREF ToColorRef(tk::Color c) { return static_cast<COLORREF>(c & 0xFFFFFF); }
+
+}  // namespace tkw32
+
+namespace gdi {
+
+using tkw32::D;
+using tkw32::R;
+using tkw32::T;
+using tkw32::W;
+
+HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data) {
+  // Checked before the real call, so that nothing past `count` is read.
+  if (data == nullptr || count < sizeof(RGNDATAHEADER)) return 0;
+  RGNDATAHEADER h;
+  std::memcpy(&h, data, sizeof h);
+  if (h.dwSize != sizeof(RGNDATAHEADER) || h.iType != RDH_RECTANGLES) return 0;
+  const std::uint64_t rect_bytes = std::uint64_t{h.nCount} * sizeof(RECT);
+  if (rect_bytes != h.nRgnSize || sizeof(RGNDATAHEADER) + rect_bytes > count) return 0;
+  ::XFORM xf{};
+  if (xform != nullptr)
+    xf = ::XFORM{xform->eM11, xform->eM12, xform->eM21, xform->eM22, xform->eDx, xform->eDy};
+  return tkw32::Track(::ExtCreateRegion(xform != nullptr ? &xf : nullptr, count,
+                                        reinterpret_cast<const ::RGNDATA*>(data)));
+}
+
+HRGN CreateRectRgn(int left, int top, int right, int bottom) {
+  return tkw32::Track(::CreateRectRgn(left, top, right, bottom));
+}
+
+int OffsetRgn(HRGN rgn, int dx, int dy) { return ::OffsetRgn(R(rgn), dx, dy); }
+
+int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
+  return ::CombineRgn(R(dest), R(src1), R(src2), mode);
+}
+
+int GetRgnBox(HRGN rgn, RECT* box) {
+  if (box == nullptr) return ERROR_RGN;
+  ::RECT r{box->left, box->top, box->right, box->bottom};
+  const int kind = ::GetRgnBox(R(rgn), &r);
+  if (kind != ERROR_RGN) *box = RECT{r.left, r.top, r.right, r.bottom};
+  return kind;
+}
+
+DWORD GetRegionData(HRGN rgn, DWORD count, RGNDATA* buffer) {
+  const DWORD size = ::GetRegionData(R(rgn), 0, nullptr);
+  if (buffer == nullptr || size == 0) return size;
+  if (count < size) return 0;
+  return ::GetRegionData(R(rgn), count, reinterpret_cast<::RGNDATA*>(buffer));
+}
+
+BOOL PtInRegion(HRGN rgn, int x, int y) { return ::PtInRegion(R(rgn), x, y) ? TRUE : FALSE; }
+
+int SelectClipRgn(HDC dc, HRGN rgn) { return ::SelectClipRgn(D(dc), rgn == 0 ? nullptr : R(rgn)); }
+
+BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
+  const BOOL ok = ::FillRgn(D(dc), R(rgn), tkw32::FromHandle32<::HBRUSH>(brush)) ? TRUE : FALSE;
+  if (ok == TRUE) {
+    if (tkw32::Surface* s = tkw32::SurfaceFromDC(D(dc))) {
+      ::RECT box;
+      if (::GetRgnBox(R(rgn), &box) != ERROR_RGN) s->MarkDrawn(box);
+    }
+  }
+  return ok;
+}
+
+HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
+  if (brush == nullptr) return 0;
+  const ::LOGBRUSH lb{brush->lbStyle, brush->lbColor, brush->lbHatch};
+  ::HBRUSH b = ::CreateBrushIndirect(&lb);
+  if (b == nullptr) return 0;
+  const HBRUSH h = tkw32::ToHandle32(b);
+  T().live[h] = tkw32::Kind::Brush;
+  return h;
+}
+
+BOOL DeleteObject(HGDIOBJ object) {
+  if (T().region_owner.count(object) != 0) return FALSE;  // the window owns it now
+  if (!::DeleteObject(tkw32::FromHandle32<::HGDIOBJ>(object))) return FALSE;
+  T().live.erase(object);
+  return TRUE;
+}
+
+BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) {
+  const BOOL ok = ::BitBlt(D(dest), x, y, cx, cy, D(src), x1, y1, rop) ? TRUE : FALSE;
+  if (ok == TRUE && cx > 0 && cy > 0) {
+    if (tkw32::Surface* s = tkw32::SurfaceFromDC(D(dest)))
+      s->MarkDrawn(::RECT{x, y, x + cx, y + cy});
+  }
+  return ok;
+}
+
+COLORREF GetPixel(HDC dc, int x, int y) { return ::GetPixel(D(dc), x, y); }
+
+int GetWindowRgn(HWND wnd, HRGN rgn) {
+  const int kind = ::GetWindowRgn(W(wnd), R(rgn));
+  if (kind == ERROR_RGN) return ERROR_RGN;
+  ::RECT r;
+  if (!::GetWindowRect(W(wnd), &r)) return ERROR_RGN;
+  // The visible part only: what lies outside the window shows nowhere.
+  ::HRGN inside = ::CreateRectRgn(0, 0, r.right - r.left, r.bottom - r.top);
+  const int result = ::CombineRgn(R(rgn), R(rgn), inside, RGN_AND);
+  ::DeleteObject(inside);
+  return result;
+}
+
+int SetWindowRgn(HWND wnd, HRGN rgn, BOOL redraw) {
+  auto& t = T();
+  auto owner = t.region_owner.find(rgn);
+  if (rgn != 0 && owner != t.region_owner.end()) {
+    if (owner->second != wnd) return 0;  // another window's shape
+    // Already this window's shape: setting it again would delete it.
+    if (redraw) ::RedrawWindow(W(wnd), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+    return 1;
+  }
+  if (::SetWindowRgn(W(wnd), rgn == 0 ? nullptr : R(rgn), redraw != FALSE) == 0) return 0;
+  tkw32::DropOwned(wnd);
+  if (rgn != 0) {
+    t.window_regions[wnd] = rgn;
+    t.region_owner[rgn] = wnd;
+  }
+  return 1;
+}
+
+int GetSystemMetrics(int index) {
+  if (index == SM_CYFULLSCREEN) {
+    // What Windows reports, the work area less one caption bar, from its
+    // parts: Wine's own figure runs past the bottom of the work area.
+    ::RECT work;
+    if (::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0))
+      return work.bottom - work.top - ::GetSystemMetrics(SM_CYCAPTION);
+  }
+  return ::GetSystemMetrics(index);
+}
+
+BOOL SetWindowPos(HWND wnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
+  // A window that never takes the focus is not activated by being raised.
+  if (::GetWindowLongPtrW(W(wnd), GWL_EXSTYLE) & WS_EX_NOACTIVATE) flags |= SWP_NOACTIVATE;
+  return ::SetWindowPos(W(wnd), W(insert_after), x, y, cx, cy, flags) ? TRUE : FALSE;
+}
+
+std::size_t LiveObjectCount() { return T().live.size(); }
+
+}  // namespace gdi

@@ -1,0 +1,250 @@
+// Test hooks over the real windows: menus are read from their HMENU, the
+// message box from its dialog, pictures through PrintWindow.
+#include "toolkit/testing.h"
+#include "toolkit/win32/impl.h"
+
+#include <deque>
+
+namespace tkw32 {
+namespace {
+
+std::deque<std::function<void(tk::testing::PopupView&)>>& PopupHooks() {
+  static std::deque<std::function<void(tk::testing::PopupView&)>> hooks;
+  return hooks;
+}
+
+std::deque<std::function<void()>>& ModalHooks() {
+  static std::deque<std::function<void()>> hooks;
+  return hooks;
+}
+
+struct Item {
+  std::wstring caption;
+  UINT type = 0;
+  UINT state = 0;
+  HMENU sub = nullptr;
+};
+
+std::vector<Item> ItemsOf(HMENU menu) {
+  std::vector<Item> out;
+  const int n = ::GetMenuItemCount(menu);
+  for (int i = 0; i < n; ++i) {
+    wchar_t text[256] = {};
+    MENUITEMINFOW mii{};
+    mii.cbSize = sizeof mii;
+    mii.fMask = MIIM_FTYPE | MIIM_STATE | MIIM_STRING | MIIM_SUBMENU;
+    mii.dwTypeData = text;
+    mii.cch = 255;
+    if (!::GetMenuItemInfoW(menu, static_cast<UINT>(i), TRUE, &mii)) continue;
+    out.push_back(Item{text, mii.fType, mii.fState, mii.hSubMenu});
+  }
+  return out;
+}
+
+class Win32PopupView : public tk::testing::PopupView {
+ public:
+  explicit Win32PopupView(HMENU top) : top_(top) {}
+
+  std::vector<std::string> Captions(const std::vector<std::string>& path) const override {
+    std::vector<std::string> out;
+    HMENU m = top_;
+    if (!path.empty()) {
+      const Item* item = At(path);
+      m = item != nullptr ? item->sub : nullptr;
+    }
+    if (m == nullptr) return out;
+    for (const Item& i : ItemsOf(m))
+      out.push_back((i.type & MFT_SEPARATOR) ? std::string("-") : Utf8(i.caption));
+    return out;
+  }
+  bool Checked(const std::vector<std::string>& path) const override {
+    const Item* i = At(path);
+    return i != nullptr && (i->state & MFS_CHECKED) != 0;
+  }
+  bool Enabled(const std::vector<std::string>& path) const override {
+    std::vector<std::string> prefix;
+    for (const auto& step : path) {
+      prefix.push_back(step);
+      const Item* i = At(prefix);
+      if (i == nullptr || (i->state & MFS_DISABLED) != 0) return false;
+    }
+    return !path.empty();
+  }
+  bool HasSubmenu(const std::vector<std::string>& path) const override {
+    const Item* i = At(path);
+    return i != nullptr && i->sub != nullptr && Enabled(path);
+  }
+  bool Choose(const std::vector<std::string>& /*path*/) override {
+    throw tk::Error("choosing a popup menu entry is not available on the Win32 backend yet");
+  }
+  void Dismiss() override { ::EndMenu(); }
+
+ private:
+  const Item* At(const std::vector<std::string>& path) const {
+    HMENU m = top_;
+    found_.clear();
+    const Item* hit = nullptr;
+    for (const auto& step : path) {
+      if (m == nullptr) return nullptr;
+      hit = nullptr;
+      for (const Item& i : ItemsOf(m)) {
+        if ((i.type & MFT_SEPARATOR) == 0 && Utf8(i.caption) == step) {
+          found_.push_back(i);
+          hit = &found_.back();
+          break;
+        }
+      }
+      if (hit == nullptr) return nullptr;
+      m = hit->sub;
+    }
+    return hit;
+  }
+  HMENU top_;
+  mutable std::deque<Item> found_;
+};
+
+HWND FindMessageBox() {
+  struct Search {
+    const std::wstring* caption;
+    HWND found;
+  } search{&MessageBoxState().caption, nullptr};
+  ::EnumThreadWindows(
+      ::GetCurrentThreadId(),
+      [](HWND h, LPARAM lp) -> BOOL {
+        auto* s = reinterpret_cast<Search*>(lp);
+        wchar_t cls[16] = {};
+        ::GetClassNameW(h, cls, 16);
+        if (std::wstring(cls) != L"#32770" || !::IsWindowVisible(h)) return TRUE;
+        wchar_t title[256] = {};
+        ::GetWindowTextW(h, title, 256);
+        if (*s->caption != title) return TRUE;
+        s->found = h;
+        return FALSE;
+      },
+      reinterpret_cast<LPARAM>(&search));
+  return search.found;
+}
+
+HWND OpenBox() { return MessageBoxState().open ? FindMessageBox() : nullptr; }
+
+std::wstring TextOf(HWND h) {
+  std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(h)) + 1, L'\0');
+  text.resize(
+      static_cast<std::size_t>(::GetWindowTextW(h, text.data(), static_cast<int>(text.size()))));
+  return text;
+}
+
+}  // namespace
+
+bool HasPopupHook() { return !PopupHooks().empty(); }
+bool HasModalHook() { return !ModalHooks().empty(); }
+
+// Posted, so they run from the menu's or the dialog's own loop once it is up.
+void RunPopupHook(HWND /*owner*/, HMENU menu) {
+  if (PopupHooks().empty()) return;
+  auto hook = std::move(PopupHooks().front());
+  PopupHooks().pop_front();
+  Post([hook, menu] {
+    Win32PopupView view(menu);
+    hook(view);
+    // A hook that only looked leaves the menu to be dismissed.
+    ::EndMenu();
+  });
+}
+
+void RunModalHook() {
+  if (ModalHooks().empty()) return;
+  auto hook = std::move(ModalHooks().front());
+  ModalHooks().pop_front();
+  Post(hook);
+}
+
+}  // namespace tkw32
+
+namespace tk::testing {
+
+void WhenPopupOpens(std::function<void(PopupView&)> act) {
+  tkw32::PopupHooks().push_back(std::move(act));
+}
+
+void WhenModalOpens(std::function<void()> act) { tkw32::ModalHooks().push_back(std::move(act)); }
+
+bool MessageBoxOpen() { return tkw32::OpenBox() != nullptr; }
+
+std::string MessageBoxText() {
+  HWND box = tkw32::OpenBox();
+  if (box == nullptr) return {};
+  // The message box's text is its static control 0xFFFF.
+  HWND text = ::GetDlgItem(box, 0xFFFF);
+  return text != nullptr ? tkw32::Utf8(tkw32::TextOf(text)) : std::string();
+}
+
+std::string MessageBoxCaption() {
+  HWND box = tkw32::OpenBox();
+  return box != nullptr ? tkw32::Utf8(tkw32::TextOf(box)) : std::string();
+}
+
+void AcceptMessageBox() {
+  if (HWND box = tkw32::OpenBox()) ::SendMessageW(box, WM_COMMAND, IDOK, 0);
+}
+
+void PressKey(Form& form, const std::string& key) {
+  const WPARAM vk = key == "Return"   ? VK_RETURN
+                    : key == "Escape" ? VK_ESCAPE
+                    : key == "Space"  ? VK_SPACE
+                                      : 0;
+  if (vk == 0) throw Error("unknown key '" + key + "'");
+  HWND hwnd = form.impl().hwnd;
+  HWND focus = ::GetFocus();
+  HWND target = focus != nullptr && (focus == hwnd || ::IsChild(hwnd, focus)) ? focus : hwnd;
+  ::SendMessageW(target, WM_KEYDOWN, vk, 1);
+  if (::IsWindow(target)) ::SendMessageW(target, WM_KEYUP, vk, 1 | 0xC0000000);
+}
+
+void RequestClose(Form& form) { ::SendMessageW(form.impl().hwnd, WM_CLOSE, 0, 0); }
+
+Bitmap Grab(Form& form) {
+  HWND hwnd = form.impl().hwnd;
+  RECT client;
+  ::GetClientRect(hwnd, &client);
+  Bitmap out{client.right, client.bottom, {}};
+  if (out.width <= 0 || out.height <= 0) return out;
+  tkw32::Surface shot;
+  shot.Resize(out.width, out.height);
+  if (!::PrintWindow(hwnd, shot.dc(), PW_CLIENTONLY))
+    throw Error("the window could not be printed for a grab");
+  ::GdiFlush();
+  out.argb.assign(shot.bits(), shot.bits() + static_cast<std::size_t>(out.width) * out.height);
+  for (auto& p : out.argb) p |= 0xFF000000u;
+  return out;
+}
+
+WindowTraits Traits(Form& form) {
+  HWND hwnd = form.impl().hwnd;
+  const auto style = static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_STYLE));
+  const auto ex = static_cast<DWORD>(::GetWindowLongPtrW(hwnd, GWL_EXSTYLE));
+  WindowTraits t;
+  t.frameless = (style & (WS_CAPTION | WS_THICKFRAME | WS_BORDER)) == 0;
+  t.topmost = (ex & WS_EX_TOPMOST) != 0;
+  // Owned and tool windows get no taskbar button unless they ask for one.
+  t.in_taskbar = (ex & WS_EX_APPWINDOW) != 0 ||
+                 ((ex & WS_EX_TOOLWINDOW) == 0 && ::GetWindow(hwnd, GW_OWNER) == nullptr);
+  t.takes_focus = (ex & WS_EX_NOACTIVATE) == 0;
+  t.resizable = (style & WS_THICKFRAME) != 0;
+  t.has_minimize = (style & WS_MINIMIZEBOX) != 0;
+  t.has_maximize = (style & WS_MAXIMIZEBOX) != 0;
+  t.has_close = (style & WS_CAPTION) == WS_CAPTION && (style & WS_SYSMENU) != 0;
+  t.modal = form.impl().modal;
+  return t;
+}
+
+PixelRect ClientRect(Form& form) {
+  HWND hwnd = form.impl().hwnd;
+  RECT r;
+  ::GetClientRect(hwnd, &r);
+  POINT origin{0, 0};
+  ::ClientToScreen(hwnd, &origin);
+  return PixelRect{origin.x, origin.y, r.right, r.bottom};
+}
+
+}  // namespace tk::testing
