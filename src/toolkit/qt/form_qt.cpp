@@ -264,16 +264,17 @@ void ApplyShape(WindowRecord& w, bool repaint) {
   // all of which the window system's own shape does for nothing.
   QWindow* window = widget->windowHandle();
   if (!w.shape) {
-    if (window && !Offscreen()) window->setMask(QRegion());
+    if (window && !x11::SetShape(*widget, nullptr) && !Offscreen()) window->setMask(QRegion());
     if (repaint) widget->update();
     return;
   }
   const QRegion visible = widget->rect().contains(w.shape->boundingRect())
                               ? *w.shape
                               : w.shape->intersected(widget->rect());
-  // Qt reads an empty mask as no mask at all; a pixel outside the window
-  // keeps the window's visible and clickable area empty instead.
-  if (window && !Offscreen()) window->setMask(visible.isEmpty() ? QRegion(-1, -1, 1, 1) : visible);
+  // X11 takes an empty shape as it is; Qt reads an empty mask as no mask at
+  // all, so there a pixel outside the window keeps the window empty.
+  if (window && !x11::SetShape(*widget, &visible) && !Offscreen())
+    window->setMask(visible.isEmpty() ? QRegion(-1, -1, 1, 1) : visible);
   if (repaint && !visible.isEmpty()) widget->update(Cover(visible));
 }
 
@@ -427,7 +428,7 @@ void Form::Show() {
   if (impl_->widget->isVisible()) return;
   impl_->ApplyFlags();
   if (impl_->start == StartPosition::CenterScreen) {
-    const QRect screen = QGuiApplication::primaryScreen()->availableGeometry();
+    const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QRect r = impl_->widget->frameGeometry();
     r.moveCenter(screen.center());
     impl_->widget->move(r.topLeft());

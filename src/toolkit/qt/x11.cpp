@@ -1,9 +1,11 @@
 #include "toolkit/qt/x11.h"
 
+#include <xcb/shape.h>
 #include <xcb/xcb.h>
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
+#include <QRegion>
 #include <QWidget>
 #include <cstdlib>
 #include <cstring>
@@ -22,13 +24,17 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   return atom;
 }
 
+xcb_connection_t* Connection() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  auto* x = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  return x ? x->connection() : nullptr;
+}
+
 }  // namespace
 
 void SkipTaskbar(QWidget& widget) {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
-  auto* x = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-  if (x == nullptr) return;
-  xcb_connection_t* c = x->connection();
+  xcb_connection_t* c = Connection();
+  if (c == nullptr) return;
   const auto window = static_cast<xcb_window_t>(widget.winId());
   // Qt keeps states already on an unmapped window when it adds its own.
   const xcb_atom_t states[] = {Atom(c, "_NET_WM_STATE_SKIP_TASKBAR"),
@@ -36,6 +42,26 @@ void SkipTaskbar(QWidget& widget) {
   xcb_change_property(c, XCB_PROP_MODE_APPEND, window, Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
                       2, states);
   xcb_flush(c);
+}
+
+bool SetShape(QWidget& widget, const QRegion* region) {
+  xcb_connection_t* c = Connection();
+  if (c == nullptr || widget.windowHandle() == nullptr) return false;
+  const auto window = static_cast<xcb_window_t>(widget.winId());
+  if (region == nullptr) {
+    xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_NONE);
+    return true;
+  }
+  // Our regions are banded already; saying so spares the server a sort.
+  static std::vector<xcb_rectangle_t> rects;
+  rects.clear();
+  for (const QRect& r : *region)
+    rects.push_back({static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
+                     static_cast<std::uint16_t>(r.width()),
+                     static_cast<std::uint16_t>(r.height())});
+  xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
+                       window, 0, 0, static_cast<std::uint32_t>(rects.size()), rects.data());
+  return true;
 }
 
 }  // namespace tkqt::x11
