@@ -78,9 +78,9 @@ void Form1::Click() {
 }
 
 void Form1::CreateAnts() {
-  MeetA = pelto::CLng(AntCount);
-  MeetB = pelto::CLng(AntCount);
-  Ants.assign(static_cast<std::size_t>(pelto::CLng(AntCount)), AntData{});
+  MeetA = pelto::ToInt32(AntCount);
+  MeetB = pelto::ToInt32(AntCount);
+  Ants.assign(static_cast<std::size_t>(pelto::ToInt32(AntCount)), AntData{});
   RGN_Init(*this, 1);
   const double W = tk::ScreenWidth();
   for (AntData& ant : Ants) {
@@ -104,13 +104,13 @@ void Form1::CreateAnts() {
 
 void Form1::MoveAnts() {
   const float W = tk::ScreenWidth();
-  const std::int32_t n = pelto::CLng(AntCount);
+  const std::int32_t n = pelto::ToInt32(AntCount);
   for (std::int32_t i = 0; i < n; ++i) {
     AntData& ant = Ants.at(static_cast<std::size_t>(i));
     double frame = ant.Pattern + static_cast<float>(ant.PatternBase);
     if (i != MeetA && i != MeetB) {
       ant.PosX = pelto::CheckedSub(ant.PosX, ant.Speed);
-      if (ant.PosX < -PixelToTwipsX(10) && ant.Speed > 0) ant.PosX = pelto::CLng(W);
+      if (ant.PosX < -PixelToTwipsX(10) && ant.Speed > 0) ant.PosX = pelto::ToInt32(W);
       if (static_cast<double>(W) < static_cast<double>(ant.PosX) && ant.Speed < 0)
         ant.PosX = -PixelToTwipsX(10);
       ant.Pattern = ant.Pattern + 1;
@@ -131,8 +131,8 @@ void Form1::CheckEncounters() {
     MeetTimer = pelto::CheckedSub(MeetTimer, 1);
     if (MeetTimer == 0) {
       ReleaseSpritePictures();
-      MeetA = pelto::CLng(AntCount);
-      MeetB = pelto::CLng(AntCount);
+      MeetA = pelto::ToInt32(AntCount);
+      MeetB = pelto::ToInt32(AntCount);
     }
     return;
   }
@@ -141,7 +141,7 @@ void Form1::CheckEncounters() {
     return a.Speed > 0 ? px : pelto::CheckedAdd(px, 25);
   };
   const auto heading = [](const AntData& a) { return a.Speed > 0 ? 0 : 1; };
-  const std::int32_t n = pelto::CLng(AntCount);
+  const std::int32_t n = pelto::ToInt32(AntCount);
   bool found = false;
   std::int32_t a = 0;
   std::int32_t b = 0;

@@ -37,14 +37,14 @@ class DivisionByZeroError : public std::domain_error {
 inline double RoundHalfEven(double v) { return std::nearbyint(v); }
 
 // A value converted to a 32-bit signed integer, rounding half to even.
-inline std::int32_t CLng(double v) {
+inline std::int32_t ToInt32(double v) {
   const double r = RoundHalfEven(v);
   if (!(r >= -2147483648.0 && r <= 2147483647.0)) throw OverflowError();
   return static_cast<std::int32_t>(r);
 }
 
 // The same for a 16-bit signed integer.
-inline std::int16_t CInt(double v) {
+inline std::int16_t ToInt16(double v) {
   const double r = RoundHalfEven(v);
   if (!(r >= -32768.0 && r <= 32767.0)) throw OverflowError();
   return static_cast<std::int16_t>(r);
@@ -60,8 +60,8 @@ inline std::int32_t FloorToInt(double v) {
 // Integer division: both operands rounded half to even, the quotient
 // truncated toward zero.
 inline std::int32_t IntDiv(double a, double b) {
-  const std::int64_t n = CLng(a);
-  const std::int64_t d = CLng(b);
+  const std::int64_t n = ToInt32(a);
+  const std::int64_t d = ToInt32(b);
   if (d == 0) throw DivisionByZeroError();
   const std::int64_t q = n / d;  // only INT32_MIN / -1 leaves the range
   if (q > std::numeric_limits<std::int32_t>::max()) throw OverflowError();

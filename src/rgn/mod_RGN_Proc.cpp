@@ -93,7 +93,7 @@ FrameState ReadFrameState(const std::string& tag) {
   if (comma == std::string::npos) throw pelto::InvalidArgumentError();
   FrameState st;
   const std::string_view text(tag);
-  st.pending = pelto::CLng(Val(text.substr(0, comma)));
+  st.pending = pelto::ToInt32(Val(text.substr(0, comma)));
   st.mode = Val(text.substr(comma + 1));
   return st;
 }
@@ -131,7 +131,7 @@ void RGN_Init(tk::Form& canvas, double mode) {
 }
 
 gdi::HRGN RGN_CreateImageRegion(double frame, double x, double y) {
-  const std::int32_t index = pelto::CLng(frame);
+  const std::int32_t index = pelto::ToInt32(frame);
   if (index < 0 || index >= kRgnFrames) throw pelto::OutOfRangeError();
   const RgnRecord& record = RgnTable[static_cast<std::size_t>(index)];
   const std::int32_t bytes = pelto::CheckedAdd(static_cast<std::int32_t>(record.rdh.dwSize),
@@ -163,7 +163,7 @@ void RGN_DrawImage(double frame, tk::Form& canvas, double x, double y) {
   gdi::OffsetRgn(clip, ToPixelX(x), ToPixelY(y));
   tk::PictureBox& work = WorkPicture(canvas);
   gdi::SelectClipRgn(work.hdc(), clip);
-  const tk::Image& picture = tk::Get<frm_RGN_Picture>().pPicture(pelto::CInt(frame));
+  const tk::Image& picture = tk::Get<frm_RGN_Picture>().pPicture(pelto::ToInt16(frame));
   work.PaintPicture(picture.Picture(), static_cast<float>(x), static_cast<float>(y), gdi::SRCCOPY);
   gdi::SelectClipRgn(work.hdc(), 0);
   gdi::DeleteObject(clip);
@@ -180,7 +180,7 @@ void RGN_Put(double frame, tk::Form& canvas, double x, double y, std::optional<d
   canvas.Tag = HandleText(next) + "," + NumberText(st.mode);
   if (st.mode == 2) {
     const tk::Color fill =
-        colour ? static_cast<tk::Color>(pelto::CLng(*colour)) : canvas.BackColor();
+        colour ? static_cast<tk::Color>(pelto::ToInt32(*colour)) : canvas.BackColor();
     const gdi::LOGBRUSH lb{gdi::BS_SOLID, fill, 0};
     const gdi::HBRUSH brush = gdi::CreateBrushIndirect(&lb);
     const gdi::HRGN shape = RGN_CreateImageRegion(frame, x, y);

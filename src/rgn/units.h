@@ -14,14 +14,14 @@ inline std::int32_t TwipsToPixel(double twips, float twips_per_pixel) {
 }
 
 inline std::int32_t PixelToTwips(double pixels, float twips_per_pixel) {
-  return pelto::CLng(pixels * static_cast<double>(twips_per_pixel));
+  return pelto::ToInt32(pixels * static_cast<double>(twips_per_pixel));
 }
 
 // Work-area height in twips from the two metrics that add up to it.
 inline std::int32_t CanvasHeight(std::int32_t full_screen_client, std::int32_t caption,
                                  float twips_per_pixel_y) {
   const std::int32_t pixels = pelto::CheckedAdd(full_screen_client, caption);
-  return pelto::CLng(static_cast<double>(twips_per_pixel_y) * static_cast<double>(pixels));
+  return pelto::ToInt32(static_cast<double>(twips_per_pixel_y) * static_cast<double>(pixels));
 }
 
 }  // namespace units

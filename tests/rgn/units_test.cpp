@@ -25,13 +25,14 @@ struct Case {
 TEST(Units, ConversionsRoundHalfToEvenAndTruncateTheQuotient) {
   const std::vector<Case> cases = {
       // Rounding to 32-bit integers.
-      {"CLng(2.5)", [] { return pelto::CLng(2.5); }, 2},
-      {"CLng(3.5)", [] { return pelto::CLng(3.5); }, 4},
-      {"CLng(-2.5)", [] { return pelto::CLng(-2.5); }, -2},
-      {"CLng(-3.5)", [] { return pelto::CLng(-3.5); }, -4},
-      {"CLng(2.5000001)", [] { return pelto::CLng(2.5000001); }, 3},
-      {"CLng(max)", [] { return pelto::CLng(2147483647.0); }, kMax},
-      {"CLng(min - 0.5) goes to the even min", [] { return pelto::CLng(-2147483648.5); }, kMin},
+      {"ToInt32(2.5)", [] { return pelto::ToInt32(2.5); }, 2},
+      {"ToInt32(3.5)", [] { return pelto::ToInt32(3.5); }, 4},
+      {"ToInt32(-2.5)", [] { return pelto::ToInt32(-2.5); }, -2},
+      {"ToInt32(-3.5)", [] { return pelto::ToInt32(-3.5); }, -4},
+      {"ToInt32(2.5000001)", [] { return pelto::ToInt32(2.5000001); }, 3},
+      {"ToInt32(max)", [] { return pelto::ToInt32(2147483647.0); }, kMax},
+      {"ToInt32(min - 0.5) goes to the even min", [] { return pelto::ToInt32(-2147483648.5); },
+       kMin},
       {"FloorToInt(0.999)", [] { return pelto::FloorToInt(0.999); }, 0},
       {"FloorToInt(-0.001)", [] { return pelto::FloorToInt(-0.001); }, -1},
       {"FloorToInt(2147483647.9)", [] { return pelto::FloorToInt(2147483647.9); }, kMax},
@@ -67,10 +68,10 @@ TEST(Units, ConversionsRoundHalfToEvenAndTruncateTheQuotient) {
 
 TEST(Units, ResultsBeyondThirtyTwoBitsAreErrors) {
   const std::vector<std::pair<std::string, std::function<void()>>> overflow = {
-      {"CLng(max + 0.5) goes to the even max + 1", [] { pelto::CLng(2147483647.5); }},
-      {"CLng(min - 1)", [] { pelto::CLng(-2147483649.0); }},
-      {"CLng(NaN)", [] { pelto::CLng(std::nan("")); }},
-      {"CLng(inf)", [] { pelto::CLng(HUGE_VAL); }},
+      {"ToInt32(max + 0.5) goes to the even max + 1", [] { pelto::ToInt32(2147483647.5); }},
+      {"ToInt32(min - 1)", [] { pelto::ToInt32(-2147483649.0); }},
+      {"ToInt32(NaN)", [] { pelto::ToInt32(std::nan("")); }},
+      {"ToInt32(inf)", [] { pelto::ToInt32(HUGE_VAL); }},
       {"FloorToInt(min - 0.5)", [] { pelto::FloorToInt(-2147483648.5); }},
       {"CheckedAdd(max, 1)", [] { pelto::CheckedAdd(kMax, 1); }},
       {"CheckedAdd(min, -1)", [] { pelto::CheckedAdd(kMin, -1); }},
