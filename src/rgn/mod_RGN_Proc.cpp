@@ -25,7 +25,7 @@ constexpr gdi::XFORM kIdentity{1, 0, 0, 1, 0, 0};
 
 // The longest leading run of the text that forms a decimal number, after
 // leading blanks; 0 when there is none.
-double Val(std::string_view text) {
+double LeadingNumber(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
   const auto digit = [&](std::size_t k) {
@@ -93,8 +93,8 @@ FrameState ReadFrameState(const std::string& tag) {
   if (comma == std::string::npos) throw pelto::InvalidArgumentError();
   FrameState st;
   const std::string_view text(tag);
-  st.pending = pelto::ToInt32(Val(text.substr(0, comma)));
-  st.mode = Val(text.substr(comma + 1));
+  st.pending = pelto::ToInt32(LeadingNumber(text.substr(0, comma)));
+  st.mode = LeadingNumber(text.substr(comma + 1));
   return st;
 }
 
