@@ -1,0 +1,34 @@
+// A few lines of test harness: the smoke test runs where GoogleTest is not
+// built (the cross-build), and needs no more than counted checks.
+#pragma once
+
+#include <cstdio>
+
+namespace smoke {
+
+inline int& Failures() {
+  static int n = 0;
+  return n;
+}
+inline int& Checks() {
+  static int n = 0;
+  return n;
+}
+
+}  // namespace smoke
+
+#define CHECK(cond)                                                 \
+  do {                                                              \
+    ++smoke::Checks();                                              \
+    if (!(cond)) {                                                  \
+      ++smoke::Failures();                                          \
+      std::printf("FAILED %s:%d: %s\n", __FILE__, __LINE__, #cond); \
+    }                                                               \
+  } while (0)
+
+// The checks of each file; the resource checks read the program's own exe.
+void CheckRegions();
+void CheckWindowShape();
+void CheckSurfaces();
+void CheckForms();
+void CheckResources(const wchar_t* exe);
