@@ -9,6 +9,7 @@
 #include <functional>
 #include <memory>
 #include <optional>
+#include <vector>
 
 #include "toolkit/gdi.h"
 #include "toolkit/toolkit.h"
@@ -36,8 +37,9 @@ class Surface {
   tk::Color back_color() const { return back_color_; }
   void set_back_color(tk::Color c) { back_color_ = c; }
   void Clear();
-  void MarkDrawn(const QRect& r) { drawn_ |= r & QRect(0, 0, width_, height_); }
-  QRect drawn() const { return drawn_; }
+  // Remembers a drawn area: a short list of boxes, one per sprite-sized
+  // drawing, that collapses into one box when it grows long.
+  void MarkDrawn(const QRect& r);
 
   const std::optional<QRegion>& clip() const { return clip_; }
   void set_clip(std::optional<QRegion> clip) { clip_ = std::move(clip); }
@@ -55,7 +57,7 @@ class Surface {
   tk::Color back_color_ = 0xF0F0F0;  // the system face colour
 
   tk::Color filled_with_ = 0xF0F0F0;  // the colour outside drawn_
-  QRect drawn_;
+  std::vector<QRect> drawn_;
   std::optional<QRegion> clip_;
 };
 

@@ -4,6 +4,7 @@
 #include <QStyle>
 #include <array>
 #include <cstring>
+#include <cwchar>
 #include <unordered_map>
 #include <vector>
 
@@ -289,6 +290,13 @@ QRegion RegionFromRects(const unsigned char* bytes, gdi::DWORD count) {
   return region;
 }
 
+// Fills 32-bit pixels with the C library's vectorised fill: wchar_t is a
+// 32-bit unit here.
+void Fill32(QRgb* at, QRgb value, std::size_t n) {
+  static_assert(sizeof(wchar_t) == sizeof(QRgb));
+  std::wmemset(reinterpret_cast<wchar_t*>(at), static_cast<wchar_t>(value), n);
+}
+
 }  // namespace
 
 Surface::Surface() : hdc_(NewHandle(T().surfaces, kDcTag)) { T().surfaces.emplace(hdc_, this); }
@@ -301,7 +309,7 @@ void Surface::Resize(int width, int height) {
   height_ = std::max(0, height);
   // A new size starts clear; the image is made again when first drawn on.
   image_ = QImage();
-  drawn_ = QRect();
+  drawn_.clear();
   filled_with_ = back_color_;
 }
 
@@ -313,20 +321,41 @@ QImage& Surface::image() {
   return image_;
 }
 
+void Surface::MarkDrawn(const QRect& r) {
+  constexpr std::size_t kMaxBoxes = 64;
+  const QRect box = r & QRect(0, 0, width_, height_);
+  if (box.isEmpty()) return;
+  if (!drawn_.empty() && drawn_.back().contains(box)) return;
+  if (drawn_.size() < kMaxBoxes) {
+    drawn_.push_back(box);
+    return;
+  }
+  QRect all = box;
+  for (const QRect& d : drawn_) all |= d;
+  drawn_.assign(1, all);
+}
+
 void Surface::Clear() {
   if (image_.isNull()) {
     filled_with_ = back_color_;
-    drawn_ = QRect();
+    drawn_.clear();
     return;
   }
-  const QRect area = filled_with_ == back_color_ ? drawn_ : image_.rect();
   const QRgb c = ToQRgb(back_color_);
-  for (int y = area.top(); y <= area.bottom(); ++y) {
-    auto* row = reinterpret_cast<QRgb*>(image_.scanLine(y));
-    std::fill(row + area.left(), row + area.right() + 1, c);
+  uchar* bits = image_.bits();
+  const qsizetype bpl = image_.bytesPerLine();
+  const auto fill = [&](const QRect& area) {
+    for (int y = area.top(); y <= area.bottom(); ++y)
+      Fill32(reinterpret_cast<QRgb*>(bits + y * bpl) + area.left(), c,
+             static_cast<std::size_t>(area.width()));
+  };
+  if (filled_with_ == back_color_) {
+    for (const QRect& d : drawn_) fill(d);
+  } else {
+    fill(image_.rect());
   }
   filled_with_ = back_color_;
-  drawn_ = QRect();
+  drawn_.clear();
 }
 
 void Surface::CopyFrom(const QImage& src, QPoint from, const QRect& to) {
@@ -562,10 +591,9 @@ BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
   if (s->clip()) area = area.intersected(*s->clip());
   const QRgb c = tkqt::ToQRgb(b->second);
   for (const QRect& q : area) {
-    for (int y = q.top(); y <= q.bottom(); ++y) {
-      auto* row = reinterpret_cast<QRgb*>(img.scanLine(y));
-      std::fill(row + q.left(), row + q.right() + 1, c);
-    }
+    for (int y = q.top(); y <= q.bottom(); ++y)
+      tkqt::Fill32(reinterpret_cast<QRgb*>(img.scanLine(y)) + q.left(), c,
+                   static_cast<std::size_t>(q.width()));
   }
   s->MarkDrawn(area.boundingRect());
   return TRUE;
