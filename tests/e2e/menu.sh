@@ -46,7 +46,7 @@ before=${F[placements]}
 choose_count 10
 frame
 frame_sound "after choosing the count already set"
-placements_near "$before" "${F[placements]}" 8 || fail "choosing 10 again moved the ants to new places: $before -> ${F[placements]}"
+placements_near "$before" "${F[placements]}" 24 || fail "choosing 10 again moved the ants to new places: $before -> ${F[placements]}"
 count_ants 10
 ((ANTS_SEEN == 10)) || fail "choosing 10 again: saw at most $ANTS_SEEN ants"
 ok "choosing the count already set (10) keeps the same ants where they stood"

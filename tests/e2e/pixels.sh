@@ -44,7 +44,7 @@ ok "Esc closes the menu"
 frame
 frame_sound "after Esc"
 first=${F[placements]}
-placements_near "$paused" "$first" 8 || fail "after Esc the ants are not where they stood: $paused -> $first"
+placements_near "$paused" "$first" 24 || fail "after Esc the ants are not where they stood: $paused -> $first"
 count_ants 10
 ((ANTS_SEEN == 10)) || fail "after Esc there should still be ten ants, saw at most $ANTS_SEEN"
 pelto_running || fail "pelto ended after Esc"

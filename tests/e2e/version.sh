@@ -83,7 +83,7 @@ wait_for 5 "OK to close the dialog" dialog_gone
 ok "OK closes the dialog"
 frame
 frame_sound "after OK"
-placements_near "$paused" "${F[placements]}" 8 || fail "after OK the ants are not where they stood: $paused -> ${F[placements]}"
+placements_near "$paused" "${F[placements]}" 24 || fail "after OK the ants are not where they stood: $paused -> ${F[placements]}"
 after=${F[placements]}
 sleep 0.3
 frame

@@ -34,7 +34,7 @@ Form& Adopt(std::type_index type, std::unique_ptr<Form> form) {
   Form& ref = *form;
   // Listed before Load runs, so that Load may reach its own form.
   Loaded().push_back({type, form.release()});
-  backend::RunLoad(ref);
+  RunLoad(ref);
   return ref;
 }
 

@@ -1,6 +1,7 @@
 // Between the backend-independent form list and a backend.
 #pragma once
 
+#include <functional>
 #include <memory>
 
 #include "toolkit/toolkit.h"
@@ -11,11 +12,31 @@ bool IsListed(const Form& form);
 // Removes the form from the loaded list and hands over its ownership.
 std::unique_ptr<Form> Delist(Form& form);
 
+// Event delivery: every call from the platform into program code passes
+// through Guard. An error escaping a handler ends the program.
+void Guard(const std::function<void()>& fn);
+// Forms unloaded while a handler runs are destroyed once no handler is on
+// the stack.
+void Bury(std::unique_ptr<Form> form);
+struct HandlerScope {
+  HandlerScope();
+  ~HandlerScope();
+  HandlerScope(const HandlerScope&) = delete;
+  HandlerScope& operator=(const HandlerScope&) = delete;
+};
+// Whether Application::Run's loop is running (and may be asked to quit).
+bool& MainLoopRunning();
+// Runs the form's Load event as every other event is delivered.
+void RunLoad(Form& form);
+
 }  // namespace tk::detail
 
 namespace tk::backend {
 
-// Runs the form's Load event as the backend delivers events.
-void RunLoad(Form& form);
+// What a backend does when a form has been unloaded: take its window off
+// the screen, drop its shape, stop its timers and end a modal show of it.
+void Dismiss(Form& form);
+// Leaves Application::Run's loop.
+void QuitMainLoop();
 
 }  // namespace tk::backend

@@ -153,11 +153,6 @@ class QtPopupView : public tk::testing::PopupView {
 
 bool HasModalHook() { return !ModalHooks().empty(); }
 
-bool& MainLoopRunning() {
-  static bool running = false;
-  return running;
-}
-
 void RunModalHook() {
   if (ModalHooks().empty()) return;
   auto hook = std::move(ModalHooks().front());
@@ -183,27 +178,8 @@ void RunPopupHook(QMenu* menu) {
 
 namespace tk {
 
-bool Unload(Form& form, UnloadMode mode) {
-  if (!detail::IsListed(form)) return false;
+void backend::Dismiss(Form& form) {
   Form::Impl& impl = form.impl();
-  if (impl.unloading) return false;
-  impl.unloading = true;
-  bool cancel = false;
-  {
-    // Forms its handler unloads in turn stay alive until this call is done.
-    tkqt::HandlerScope scope;
-    try {
-      form.QueryUnload(cancel, mode);
-    } catch (...) {
-      impl.unloading = false;
-      throw;
-    }
-  }
-  if (cancel) {
-    impl.unloading = false;
-    return false;
-  }
-  if (!detail::IsListed(form)) return true;  // its handler unloaded it already
   impl.widget->hide();
   if (tkqt::WindowRecord* w = tkqt::WindowFromHandle(impl.hwnd)) {
     tkqt::ReleaseWindowRegion(*w);
@@ -213,11 +189,9 @@ bool Unload(Form& form, UnloadMode mode) {
   for (std::size_t i = 0; i < form.Controls().Count(); ++i)
     if (auto* t = dynamic_cast<Timer*>(&form.Controls()[i])) t->SetEnabled(false);
   if (impl.modal_loop != nullptr) impl.modal_loop->quit();
-  tkqt::Bury(detail::Delist(form));
-  // With no form left the program is done, as when the last window closes.
-  if (Forms().empty() && tkqt::MainLoopRunning()) QCoreApplication::exit(0);
-  return true;
 }
+
+void backend::QuitMainLoop() { QCoreApplication::exit(0); }
 
 void Form::PopupMenu(Menu& menu) {
   tkqt::HandlerScope scope;
@@ -293,9 +267,9 @@ Application::~Application() = default;
 
 int Application::Run() {
   if (Forms().empty()) return 0;
-  tkqt::MainLoopRunning() = true;
+  detail::MainLoopRunning() = true;
   const int status = QApplication::exec();
-  tkqt::MainLoopRunning() = false;
+  detail::MainLoopRunning() = false;
   return status;
 }
 

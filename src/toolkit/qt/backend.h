@@ -11,6 +11,7 @@
 #include <optional>
 #include <vector>
 
+#include "toolkit/common/registry.h"
 #include "toolkit/gdi.h"
 #include "toolkit/toolkit.h"
 
@@ -88,16 +89,10 @@ void ShowWindow(WindowRecord& w);
 int CaptionHeightPixels();
 QRect AvailablePixels();
 
-// Event delivery: every call from the platform into program code passes
-// through Guard. An error escaping a handler ends the program.
-void Guard(const std::function<void()>& fn);
-// Forms unloaded while a handler runs are destroyed once no handler is on
-// the stack.
-void Bury(std::unique_ptr<tk::Form> form);
-struct HandlerScope {
-  HandlerScope();
-  ~HandlerScope();
-};
+// Event delivery and deferred destruction are shared by every backend.
+using tk::detail::Bury;
+using tk::detail::Guard;
+using tk::detail::HandlerScope;
 
 float Tppx();
 float Tppy();
@@ -108,7 +103,5 @@ int ToPixelsY(float twips);
 void RunPopupHook(class QMenu* menu);
 void RunModalHook();
 bool HasModalHook();
-// Whether Application::Run's loop is running (and may be asked to quit).
-bool& MainLoopRunning();
 
 }  // namespace tkqt

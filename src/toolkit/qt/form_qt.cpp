@@ -21,54 +21,6 @@
 
 namespace tkqt {
 
-namespace {
-
-int handler_depth = 0;
-
-std::vector<std::unique_ptr<tk::Form>>& Graveyard() {
-  static std::vector<std::unique_ptr<tk::Form>> graves;
-  return graves;
-}
-
-void FlushGraveyard() {
-  // Destroying a form may run nothing of ours, but be safe against re-entry.
-  while (!Graveyard().empty()) {
-    auto graves = std::move(Graveyard());
-    graves.clear();
-  }
-}
-
-[[noreturn]] void Fatal(const char* what) {
-  std::fprintf(stderr, "pelto: %s\n", what);
-  tk::End(1);
-}
-
-}  // namespace
-
-HandlerScope::HandlerScope() { ++handler_depth; }
-HandlerScope::~HandlerScope() {
-  if (--handler_depth == 0) FlushGraveyard();
-}
-
-void Guard(const std::function<void()>& fn) {
-  HandlerScope scope;
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    Fatal(e.what());
-  } catch (...) {
-    Fatal("unknown error");
-  }
-}
-
-void Bury(std::unique_ptr<tk::Form> form) {
-  if (handler_depth == 0) {
-    form.reset();
-  } else {
-    Graveyard().push_back(std::move(form));
-  }
-}
-
 float Tppx() {
   QScreen* s = QGuiApplication::primaryScreen();
   const double dpi = s ? s->logicalDotsPerInchX() : 96.0;
@@ -304,11 +256,6 @@ namespace tk {
 using tkqt::Tppx;
 using tkqt::Tppy;
 
-void backend::RunLoad(Form& form) {
-  Form* f = &form;
-  tkqt::Guard([f] { f->Load(); });
-}
-
 void Form::Impl::ApplyFlags() {
   if (flags_applied) return;
   flags_applied = true;
@@ -443,7 +390,7 @@ void Form::ShowModal() {
   QEventLoop loop;
   impl_->modal_loop = &loop;
   if (tkqt::HasModalHook()) tkqt::RunModalHook();
-  if (detail::IsListed(*this) && !impl_->unloading) loop.exec();
+  if (detail::IsListed(*this)) loop.exec();
   impl_->modal_loop = nullptr;
 }
 

@@ -47,7 +47,6 @@ struct tk::Form::Impl {
   bool topmost = false;
   bool flags_applied = false;
   StartPosition start = StartPosition::Manual;
-  bool unloading = false;
   QEventLoop* modal_loop = nullptr;
   QImage icon;
 

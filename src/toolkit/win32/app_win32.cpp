@@ -96,11 +96,6 @@ bool PumpWaiting() {
   return true;
 }
 
-bool& MainLoopRunning() {
-  static bool running = false;
-  return running;
-}
-
 OpenMessageBox& MessageBoxState() {
   static OpenMessageBox state;
   return state;
@@ -137,27 +132,8 @@ HMENU BuildMenu(const tk::Menu& menu, std::vector<tk::Menu*>& commands) {
 
 namespace tk {
 
-bool Unload(Form& form, UnloadMode mode) {
-  if (!detail::IsListed(form)) return false;
+void backend::Dismiss(Form& form) {
   Form::Impl& impl = form.impl();
-  if (impl.unloading) return false;
-  impl.unloading = true;
-  bool cancel = false;
-  {
-    // Forms its handler unloads in turn stay alive until this call is done.
-    tkw32::HandlerScope scope;
-    try {
-      form.QueryUnload(cancel, mode);
-    } catch (...) {
-      impl.unloading = false;
-      throw;
-    }
-  }
-  if (cancel) {
-    impl.unloading = false;
-    return false;
-  }
-  if (!detail::IsListed(form)) return true;  // its handler unloaded it already
   ::ShowWindow(impl.hwnd, SW_HIDE);
   // The window drops its shape now; the system deletes the region.
   if (::SetWindowRgn(impl.hwnd, nullptr, FALSE)) tkw32::ForgetWindowRegion(impl.hwnd);
@@ -165,11 +141,9 @@ bool Unload(Form& form, UnloadMode mode) {
   for (std::size_t i = 0; i < form.Controls().Count(); ++i)
     if (auto* t = dynamic_cast<Timer*>(&form.Controls()[i])) t->SetEnabled(false);
   impl.modal_done = true;
-  tkw32::Bury(detail::Delist(form));
-  // With no form left the program is done, as when the last window closes.
-  if (Forms().empty() && tkw32::MainLoopRunning()) ::PostQuitMessage(0);
-  return true;
 }
+
+void backend::QuitMainLoop() { ::PostQuitMessage(0); }
 
 void Form::PopupMenu(Menu& menu) {
   tkw32::HandlerScope scope;
@@ -231,7 +205,7 @@ Application::~Application() = default;
 
 int Application::Run() {
   if (Forms().empty()) return 0;
-  tkw32::MainLoopRunning() = true;
+  detail::MainLoopRunning() = true;
   MSG msg{};
   int status = 0;
   for (;;) {
@@ -248,7 +222,7 @@ int Application::Run() {
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }
-  tkw32::MainLoopRunning() = false;
+  detail::MainLoopRunning() = false;
   return status;
 }
 

@@ -3,6 +3,7 @@
 // the names gdi.h uses, so the real API is always spelled ::Name here.
 #pragma once
 
+#include "toolkit/common/registry.h"
 #include "toolkit/gdi.h"
 #include "toolkit/toolkit.h"
 
@@ -89,16 +90,10 @@ void Post(std::function<void()> fn);
 // window drops it or goes away; both keep LiveObjectCount honest.
 void ForgetWindowRegion(HWND hwnd);
 
-// Event delivery: every call from the platform into program code passes
-// through Guard. An error escaping a handler ends the program.
-void Guard(const std::function<void()>& fn);
-// Forms unloaded while a handler runs are destroyed once no handler is on
-// the stack.
-void Bury(std::unique_ptr<tk::Form> form);
-struct HandlerScope {
-  HandlerScope();
-  ~HandlerScope();
-};
+// Event delivery and deferred destruction are shared by every backend.
+using tk::detail::Bury;
+using tk::detail::Guard;
+using tk::detail::HandlerScope;
 
 float Tppx();
 float Tppy();
@@ -117,7 +112,6 @@ void RunPopupHook(HWND owner, HMENU menu);
 bool HasPopupHook();
 void RunModalHook();
 bool HasModalHook();
-bool& MainLoopRunning();
 
 struct OpenMessageBox {
   bool open = false;

@@ -14,25 +14,6 @@ namespace tkw32 {
 
 namespace {
 
-int handler_depth = 0;
-
-std::vector<std::unique_ptr<tk::Form>>& Graveyard() {
-  static std::vector<std::unique_ptr<tk::Form>> graves;
-  return graves;
-}
-
-void FlushGraveyard() {
-  while (!Graveyard().empty()) {
-    auto graves = std::move(Graveyard());
-    graves.clear();
-  }
-}
-
-[[noreturn]] void Fatal(const char* what) {
-  std::fprintf(stderr, "pelto: %s\n", what);
-  tk::End(1);
-}
-
 std::set<std::wstring>& Classes() {
   static std::set<std::wstring> classes;
   return classes;
@@ -208,30 +189,6 @@ LRESULT CALLBACK FormProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-HandlerScope::HandlerScope() { ++handler_depth; }
-HandlerScope::~HandlerScope() {
-  if (--handler_depth == 0) FlushGraveyard();
-}
-
-void Guard(const std::function<void()>& fn) {
-  HandlerScope scope;
-  try {
-    fn();
-  } catch (const std::exception& e) {
-    Fatal(e.what());
-  } catch (...) {
-    Fatal("unknown error");
-  }
-}
-
-void Bury(std::unique_ptr<tk::Form> form) {
-  if (handler_depth == 0) {
-    form.reset();
-  } else {
-    Graveyard().push_back(std::move(form));
-  }
-}
-
 namespace {
 float Tpp(int axis) {
   HDC screen = ::GetDC(nullptr);
@@ -391,11 +348,6 @@ namespace tk {
 
 using tkw32::Tppx;
 using tkw32::Tppy;
-
-void backend::RunLoad(Form& form) {
-  Form* f = &form;
-  tkw32::Guard([f] { f->Load(); });
-}
 
 void Form::Impl::ApplyStyle() {
   RECT client;
@@ -622,7 +574,7 @@ void Form::ShowModal() {
   Show();
   if (tkw32::HasModalHook()) tkw32::RunModalHook();
   bool quit = false;
-  while (detail::IsListed(*this) && !impl_->unloading && !impl_->modal_done) {
+  while (detail::IsListed(*this) && !impl_->modal_done) {
     MSG msg;
     const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0) {

@@ -14,7 +14,6 @@ struct tk::Form::Impl {
   bool in_taskbar = true;
   bool no_activate = false;
   StartPosition start = StartPosition::Manual;
-  bool unloading = false;
   bool modal = false;
   bool modal_done = false;
   HICON icon = nullptr;
