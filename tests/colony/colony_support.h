@@ -13,6 +13,7 @@
 #include "assets/sprites.h"
 #include "colony/Form1.h"
 #include "colony/random.h"
+#include "support/pictures.h"
 #include "toolkit/gdi.h"
 #include "toolkit/toolkit.h"
 
@@ -21,17 +22,8 @@ namespace colony_test {
 using Pixel = std::pair<int, int>;  // x, y
 using Mask = std::set<Pixel>;
 
-inline const tk::Bitmap& Picture(int frame) {
-  static std::vector<tk::Bitmap> pictures = [] {
-    std::vector<tk::Bitmap> out;
-    for (int f = 0; f < assets::kSpriteFrames; ++f)
-      out.push_back(assets::DecodeBmp(assets::SpriteBmp(f)));
-    return out;
-  }();
-  return pictures.at(static_cast<std::size_t>(frame));
-}
-
-inline bool IsBlack(std::uint32_t argb) { return (argb & 0xFFFFFFu) == 0; }
+using test_pictures::IsBlack;
+using test_pictures::Picture;
 
 // The black pixels of the frames drawn at pixel positions, clipped to the
 // canvas: what the window's shape must be, worked out from the pictures.

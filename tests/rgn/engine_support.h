@@ -12,6 +12,7 @@
 #include "assets/bmp.h"
 #include "assets/sprites.h"
 #include "rgn/mod_RGN_UserFunction.h"
+#include "support/pictures.h"
 #include "toolkit/gdi.h"
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
@@ -102,17 +103,8 @@ struct Grid {
   bool inside(int x, int y) const { return x >= 0 && y >= 0 && x < w && y < h; }
 };
 
-inline const tk::Bitmap& Picture(int frame) {
-  static std::vector<tk::Bitmap> pictures = [] {
-    std::vector<tk::Bitmap> out;
-    for (int f = 0; f < assets::kSpriteFrames; ++f)
-      out.push_back(assets::DecodeBmp(assets::SpriteBmp(f)));
-    return out;
-  }();
-  return pictures.at(static_cast<std::size_t>(frame));
-}
-
-inline bool IsBlack(std::uint32_t argb) { return (argb & 0x00FFFFFFu) == 0; }
+using test_pictures::IsBlack;
+using test_pictures::Picture;
 
 // 0x00BBGGRR as 0x00RRGGBB.
 inline std::uint32_t ToArgbRgb(tk::Color c) {

@@ -1,10 +1,15 @@
 // Between the backend-independent form list and a backend.
 #pragma once
 
+#include <deque>
 #include <functional>
 #include <memory>
 
 #include "toolkit/toolkit.h"
+
+namespace tk::testing {
+class PopupView;
+}
 
 namespace tk::detail {
 
@@ -28,6 +33,10 @@ struct HandlerScope {
 bool& MainLoopRunning();
 // Runs the form's Load event as every other event is delivered.
 void RunLoad(Form& form);
+
+// What tests asked to do once the next popup menu or modal window is up.
+std::deque<std::function<void(testing::PopupView&)>>& PopupHooks();
+std::deque<std::function<void()>>& ModalHooks();
 
 }  // namespace tk::detail
 

@@ -20,15 +20,8 @@
 namespace tkqt {
 namespace {
 
-std::deque<std::function<void(tk::testing::PopupView&)>>& PopupHooks() {
-  static std::deque<std::function<void(tk::testing::PopupView&)>> hooks;
-  return hooks;
-}
-
-std::deque<std::function<void()>>& ModalHooks() {
-  static std::deque<std::function<void()>> hooks;
-  return hooks;
-}
+using tk::detail::ModalHooks;
+using tk::detail::PopupHooks;
 
 QPointer<QMessageBox>& OpenBox() {
   static QPointer<QMessageBox> box;
@@ -276,12 +269,6 @@ int Application::Run() {
 }  // namespace tk
 
 namespace tk::testing {
-
-void WhenPopupOpens(std::function<void(PopupView&)> act) {
-  tkqt::PopupHooks().push_back(std::move(act));
-}
-
-void WhenModalOpens(std::function<void()> act) { tkqt::ModalHooks().push_back(std::move(act)); }
 
 bool MessageBoxOpen() { return !tkqt::OpenBox().isNull(); }
 std::string MessageBoxText() {

@@ -8,15 +8,8 @@
 namespace tkw32 {
 namespace {
 
-std::deque<std::function<void(tk::testing::PopupView&)>>& PopupHooks() {
-  static std::deque<std::function<void(tk::testing::PopupView&)>> hooks;
-  return hooks;
-}
-
-std::deque<std::function<void()>>& ModalHooks() {
-  static std::deque<std::function<void()>> hooks;
-  return hooks;
-}
+using tk::detail::ModalHooks;
+using tk::detail::PopupHooks;
 
 struct Item {
   std::wstring caption;
@@ -162,12 +155,6 @@ void RunModalHook() {
 }  // namespace tkw32
 
 namespace tk::testing {
-
-void WhenPopupOpens(std::function<void(PopupView&)> act) {
-  tkw32::PopupHooks().push_back(std::move(act));
-}
-
-void WhenModalOpens(std::function<void()> act) { tkw32::ModalHooks().push_back(std::move(act)); }
 
 bool MessageBoxOpen() { return tkw32::OpenBox() != nullptr; }
 
