@@ -108,6 +108,12 @@ desktop_start() {
   E2E_PIDS+=($!)
   wait_for 20 "tint2 to reserve its strip" work_area_reserved
   WORK_H=$(work_area_height)
+  # E2E_COMPOSITOR=1: a compositing manager draws the screen.
+  if [[ -n ${E2E_COMPOSITOR:-} ]]; then
+    xcompmgr >"$dir/xcompmgr.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_for 10 "xcompmgr to take the screen" compositor_running
+  fi
   xsetroot -solid "$E2E_BG"
   if [[ -n ${PELTO_PROBE:-} ]]; then
     wait_for 10 "tint2 to paint its panel" panel_painted
@@ -116,6 +122,8 @@ desktop_start() {
 }
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
+# xcompmgr draws the root in its own grey once it composites the screen.
+compositor_running() { [[ $("$PELTO_PROBE" pixel 1 1) == 808080 ]]; }
 work_area_height() { xprop -root _NET_WORKAREA | sed -E 's/.*= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+).*/\4/'; }
 work_area_reserved() { [[ $(work_area_height) == $((SCREEN_H - E2E_PANEL)) ]]; }
 # The panel is painted once its rows show more than one colour (the clock)

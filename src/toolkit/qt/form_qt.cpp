@@ -55,11 +55,25 @@ void FormWidget::paintEvent(QPaintEvent* e) {
   QPainter p(this);
   const QRegion& dirty = e->region();
   const QImage* image = impl.auto_redraw ? impl.surface.image_if_allocated() : nullptr;
-  for (const QRect& r : dirty) {
-    if (image != nullptr) {
-      p.drawImage(r.topLeft(), *image, r);
-    } else {
-      p.fillRect(r, QColor(ToQRgb(impl.surface.back_color())));
+  if (impl.translucent) {
+    // Transparent everywhere, then the picture inside the shape only.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : dirty) p.fillRect(r, Qt::transparent);
+    const WindowRecord* w = WindowFromHandle(impl.hwnd);
+    if (w && w->shape) p.setClipRegion(w->shape->intersected(dirty.boundingRect()));
+    if (image != nullptr)
+      p.drawImage(dirty.boundingRect().topLeft(), *image, dirty.boundingRect());
+    else
+      p.fillRect(dirty.boundingRect(), QColor(ToQRgb(impl.surface.back_color())));
+    p.setClipping(false);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  } else {
+    for (const QRect& r : dirty) {
+      if (image != nullptr) {
+        p.drawImage(r.topLeft(), *image, r);
+      } else {
+        p.fillRect(r, QColor(ToQRgb(impl.surface.back_color())));
+      }
     }
   }
   // Lightweight controls are drawn by their form.
@@ -281,6 +295,11 @@ void Form::Impl::ApplyFlags() {
   if (no_activate) {
     widget->setAttribute(Qt::WA_ShowWithoutActivating);
     widget->setAttribute(Qt::WA_X11DoNotAcceptFocus);
+  }
+  if (tkqt::WindowRecord* w = tkqt::WindowFromHandle(hwnd);
+      w && w->shape && tkqt::x11::CompositorRunning()) {
+    translucent = true;
+    widget->setAttribute(Qt::WA_TranslucentBackground);
   }
   if (border == FormBorder::FixedDialog || border == FormBorder::FixedSingle)
     widget->setFixedSize(widget->size());

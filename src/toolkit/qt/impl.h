@@ -46,6 +46,9 @@ struct tk::Form::Impl {
   bool no_activate = false;
   bool topmost = false;
   bool flags_applied = false;
+  // A shaped window under a compositor keeps the pixels outside its shape
+  // transparent too, for compositors that draw the whole window.
+  bool translucent = false;
   StartPosition start = StartPosition::Manual;
   QEventLoop* modal_loop = nullptr;
   QImage icon;

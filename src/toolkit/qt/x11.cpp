@@ -64,4 +64,15 @@ bool SetShape(QWidget& widget, const QRegion* region) {
   return true;
 }
 
+bool CompositorRunning() {
+  xcb_connection_t* c = Connection();
+  if (c == nullptr) return false;
+  // The program's windows live on the display's first screen.
+  const auto cookie = xcb_get_selection_owner(c, Atom(c, "_NET_WM_CM_S0"));
+  xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(c, cookie, nullptr);
+  const bool owned = reply != nullptr && reply->owner != XCB_NONE;
+  free(reply);
+  return owned;
+}
+
 }  // namespace tkqt::x11

@@ -14,4 +14,8 @@ void SkipTaskbar(QWidget& widget);
 // the window visible. False where the window is not an X11 window.
 bool SetShape(QWidget& widget, const QRegion* region);
 
+// Whether a compositing manager runs on the default screen (it owns the
+// _NET_WM_CM_Sn selection).
+bool CompositorRunning();
+
 }  // namespace tkqt::x11
