@@ -202,8 +202,64 @@ QRegion UnionOf(const std::vector<QRegion>& input) {
   return result;
 }
 
+// Regions by handle: slots reused through a free list, each handle carrying
+// its slot and the slot's generation, so that a released handle never finds
+// the region that took its slot later. No allocation per region.
+class RegionTable {
+ public:
+  RegionObject* find(std::uint32_t h) {
+    if ((h & 0xF0000000u) != kRegionTag) return nullptr;
+    const std::uint32_t slot = h & kSlotMask;
+    if (slot >= slots_.size()) return nullptr;
+    Slot& s = slots_[slot];
+    return s.obj && Handle(slot, s.gen) == h ? &*s.obj : nullptr;
+  }
+  // 0 when the table is full, as the platform fails when out of objects.
+  std::uint32_t add(RegionObject r) {
+    std::uint32_t slot;
+    if (!free_.empty()) {
+      slot = free_.back();
+      free_.pop_back();
+    } else {
+      if (slots_.size() > kSlotMask) return 0;
+      slot = static_cast<std::uint32_t>(slots_.size());
+      slots_.emplace_back();
+    }
+    Slot& s = slots_[slot];
+    s.obj.emplace(std::move(r));
+    ++live_;
+    return Handle(slot, s.gen);
+  }
+  bool erase(std::uint32_t h) {
+    if (find(h) == nullptr) return false;
+    const std::uint32_t slot = h & kSlotMask;
+    slots_[slot].obj.reset();
+    slots_[slot].gen = (slots_[slot].gen + 1) & kGenMask;
+    free_.push_back(slot);
+    --live_;
+    return true;
+  }
+  std::size_t size() const { return live_; }
+
+ private:
+  static constexpr std::uint32_t kSlotBits = 17;
+  static constexpr std::uint32_t kSlotMask = (1u << kSlotBits) - 1;
+  static constexpr std::uint32_t kGenMask = (1u << (28 - kSlotBits)) - 1;
+  static std::uint32_t Handle(std::uint32_t slot, std::uint32_t gen) {
+    // Never 0: the first generation of slot 0 still carries the tag.
+    return kRegionTag | (gen << kSlotBits) | slot;
+  }
+  struct Slot {
+    std::optional<RegionObject> obj;
+    std::uint32_t gen = 0;
+  };
+  std::vector<Slot> slots_;
+  std::vector<std::uint32_t> free_;
+  std::size_t live_ = 0;
+};
+
 struct Tables {
-  std::unordered_map<std::uint32_t, RegionObject> regions;
+  RegionTable regions;
   std::unordered_map<std::uint32_t, gdi::COLORREF> brushes;
   std::unordered_map<std::uint32_t, Surface*> surfaces;
   std::unordered_map<std::uint32_t, WindowRecord> windows;
@@ -226,16 +282,9 @@ std::uint32_t NewHandle(const Map& map, std::uint32_t tag) {
   }
 }
 
-RegionObject* Region(gdi::HRGN h) {
-  auto it = T().regions.find(h);
-  return it == T().regions.end() ? nullptr : &it->second;
-}
+RegionObject* Region(gdi::HRGN h) { return T().regions.find(h); }
 
-gdi::HRGN AddRegion(QRegion r) {
-  const gdi::HRGN h = NewHandle(T().regions, kRegionTag);
-  T().regions.emplace(h, RegionObject(std::move(r)));
-  return h;
-}
+gdi::HRGN AddRegion(QRegion r) { return T().regions.add(RegionObject(std::move(r))); }
 
 QRect FromRect(const gdi::RECT& r) {
   return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
@@ -608,9 +657,9 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
 
 BOOL DeleteObject(HGDIOBJ object) {
   auto& t = tkqt::T();
-  if (auto it = t.regions.find(object); it != t.regions.end()) {
-    if (it->second.owner != 0) return FALSE;  // the window owns it now
-    t.regions.erase(it);
+  if (tkqt::RegionObject* r = t.regions.find(object)) {
+    if (r->owner != 0) return FALSE;  // the window owns it now
+    t.regions.erase(object);
     return TRUE;
   }
   return t.brushes.erase(object) == 1 ? TRUE : FALSE;
