@@ -247,6 +247,10 @@ Application::Application(int& argc, char** argv) {
   static QApplication* app = nullptr;
   if (app != nullptr) return;
   QApplication::setApplicationName(QString::fromStdString(AppTitle()));
+  // Window shapes, placement and staying on top need X11: on a Wayland
+  // desktop the program runs through XWayland.
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
+    qputenv("QT_QPA_PLATFORM", "xcb");
   app = new QApplication(argc, argv);
   if (QGuiApplication::platformName() == QLatin1String("offscreen"))
     default_handler = qInstallMessageHandler(QuietOffscreen);
