@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QRegion>
 #include <QWidget>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <vector>
@@ -53,12 +54,19 @@ bool SetShape(QWidget& widget, const QRegion* region) {
     return true;
   }
   // Our regions are banded already; saying so spares the server a sort.
+  // Edges are scaled to the window's device pixels (high-DPI screens), which
+  // keeps the bands in order.
   static std::vector<xcb_rectangle_t> rects;
   rects.clear();
-  for (const QRect& r : *region)
-    rects.push_back({static_cast<std::int16_t>(r.x()), static_cast<std::int16_t>(r.y()),
-                     static_cast<std::uint16_t>(r.width()),
-                     static_cast<std::uint16_t>(r.height())});
+  const qreal dpr = widget.devicePixelRatioF();
+  const auto device = [dpr](int v) { return static_cast<int>(std::lround(v * dpr)); };
+  for (const QRect& r : *region) {
+    const int x0 = device(r.left()), x1 = device(r.right() + 1);
+    const int y0 = device(r.top()), y1 = device(r.bottom() + 1);
+    if (x1 <= x0 || y1 <= y0) continue;
+    rects.push_back({static_cast<std::int16_t>(x0), static_cast<std::int16_t>(y0),
+                     static_cast<std::uint16_t>(x1 - x0), static_cast<std::uint16_t>(y1 - y0)});
+  }
   xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
                        window, 0, 0, static_cast<std::uint32_t>(rects.size()), rects.data());
   return true;
