@@ -1,4 +1,6 @@
 // Writes the built-in program icon to the .ico file named on the command line.
+// Built and run on the build machine (for the Windows resources and
+// scripts/render-icon), so the icon file is always the one the program draws.
 #include <cstdio>
 #include <fstream>
 
