@@ -13,10 +13,24 @@ depth=$(xwininfo -id "$WIN" | awk '/Depth:/ {print $2}')
 [[ $depth == 32 ]] || fail "under a compositor the ants' window has depth $depth, not a 32-bit visual with alpha"
 ok "under xcompmgr the ants' window has a 32-bit visual with alpha"
 
-for i in 1 2 3; do
-  frame "$E2E_OUT/composited-$i.ppm"
-  frame_sound "composited frame $i"
-  sleep 0.2
+# The compositor draws the screen a moment after the server changes it, so a
+# screenshot may show the last tick's ants where the shape has moved on:
+# black outside the shape is let pass and looked at again; any other colour
+# is a failure at once.
+good=0
+for try in $(seq 1 40); do
+  line=$("$PELTO_PROBE" frame "$WIN" --base "$E2E_OUT/base.ppm" --save "$E2E_OUT/composited.ppm") ||
+    fail "probe frame failed"
+  F=()
+  for kv in $line; do F[${kv%%=*}]=${kv#*=}; done
+  FRAME_LINE=$line
+  ((F[nonblack] == 0)) || fail "composited: ${F[nonblack]} pixels differ from the desktop and are not black ($line)"
+  if ((F[outside] == 0 && F[diff_not_shape] == 0 && F[ants] > 0)); then
+    frame_sound "composited frame"
+    good=$((good + 1))
+    ((good == 3)) && break
+  fi
+  sleep 0.1
 done
-((F[ants] > 0)) || fail "no ant to be seen under the compositor"
-ok "composited: only black ant pixels differ from the desktop, exactly inside the shape"
+((good == 3)) || fail "no three composited frames in 40 showed exactly the ants ($FRAME_LINE)"
+ok "composited: only black ant pixels differ from the desktop, exactly inside the shape ($try screenshots)"
