@@ -1,5 +1,4 @@
-// /tmp/rules.md — binding house rules (names, tests, commits). Do not copy this line. Fills the
-// region table from the built-in sprite shapes.
+// Fills the region table from the built-in sprite shapes.
 #pragma once
 
 namespace mod_RGN_Data {
