@@ -28,6 +28,7 @@ inline int& Checks() {
 
 // The checks of each file; the resource checks read the program's own exe.
 void CheckRegions();
+void CheckRegionLimits();
 void CheckWindowShape();
 void CheckSurfaces();
 void CheckForms();

@@ -95,6 +95,48 @@ void CheckRegions() {
   CHECK(gdi::DeleteObject(r) == 0);  // already gone
 }
 
+// The same refusals as every backend: nothing the system would wrap.
+void CheckRegionLimits() {
+  const std::size_t base = gdi::LiveObjectCount();
+  constexpr int kMax = 2147483647;
+  constexpr int kMin = -kMax - 1;
+  const auto made = [](const std::vector<gdi::RECT>& rects) {
+    const auto b = Block(rects);
+    const gdi::HRGN r = Make(b, b.size());
+    if (r != 0) gdi::DeleteObject(r);
+    return r != 0;
+  };
+  CHECK(made({{0, 0, kMax, 1}}));
+  CHECK(!made({{-1, 0, kMax, 1}}));
+  CHECK(!made({{kMin, 0, kMin + 1, 1}}));
+  CHECK(!made({{0, -kMax, 1, -kMax + 1}, {0, kMax - 1, 1, kMax}}));
+  CHECK(gdi::CreateRectRgn(kMax, 0, -1, 1) == 0);
+  CHECK(gdi::CreateRectRgn(0, kMin, 1, 0) == 0);
+  CHECK(gdi::LiveObjectCount() == base);
+
+  gdi::RECT box{};
+  const gdi::HRGN wide = gdi::CreateRectRgn(0, 0, kMax, 1);
+  CHECK(wide != 0 && gdi::PtInRegion(wide, kMax - 1, 0) && !gdi::PtInRegion(wide, -1, 0));
+  CHECK(gdi::OffsetRgn(wide, 1, 0) == gdi::ERROR_RGN);
+  CHECK(gdi::GetRgnBox(wide, &box) == gdi::SIMPLEREGION && box.left == 0 && box.right == kMax);
+  CHECK(gdi::OffsetRgn(wide, -1, 0) == gdi::SIMPLEREGION);
+  const gdi::HRGN far_up = gdi::CreateRectRgn(0, -kMax, 4, -kMax + 4);
+  const gdi::HRGN far_down = gdi::CreateRectRgn(0, kMax - 4, 4, kMax);
+  const gdi::HRGN dest = gdi::CreateRectRgn(1, 2, 3, 4);
+  CHECK(gdi::CombineRgn(dest, far_up, far_down, gdi::RGN_OR) == gdi::ERROR_RGN);
+  CHECK(gdi::CombineRgn(dest, far_up, far_down, gdi::RGN_XOR) == gdi::ERROR_RGN);
+  CHECK(gdi::GetRgnBox(dest, &box) == gdi::SIMPLEREGION && box.left == 1 && box.bottom == 4);
+  CHECK(gdi::CombineRgn(dest, far_up, far_down, gdi::RGN_AND) == gdi::NULLREGION);
+  for (gdi::HRGN h : {wide, far_up, far_down, dest}) gdi::DeleteObject(h);
+
+  // A square given as two bands is still one rectangle.
+  const auto halves = Block({{0, 0, 4, 2}, {0, 2, 4, 4}});
+  const gdi::HRGN square = Make(halves, halves.size());
+  CHECK(gdi::GetRgnBox(square, &box) == gdi::SIMPLEREGION);
+  gdi::DeleteObject(square);
+  CHECK(gdi::LiveObjectCount() == base);
+}
+
 void CheckWindowShape() {
   Plain& form = tk::Get<Plain>();
   form.Show();

@@ -9,6 +9,7 @@
 int main(int argc, char** argv) {
   tk::Application app(argc, argv);
   CheckRegions();
+  CheckRegionLimits();
   CheckWindowShape();
   CheckSurfaces();
   CheckForms();

@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "toolkit/common/region_rules.h"
 #include "toolkit/gdi.h"
 #include "toolkit/qt/impl.h"
 
@@ -24,10 +25,19 @@ constexpr std::uint32_t kSerialMask = 0x0FFFFFFFu;
 
 QRegion UnionOf(const std::vector<QRegion>& parts);
 
+std::int64_t AreaOf(const QRect& q) {
+  return q.isEmpty() ? 0 : std::int64_t{q.width()} * q.height();
+}
+
 std::int64_t AreaOf(const QRegion& r) {
   std::int64_t a = 0;
   for (const QRect& q : r) a += std::int64_t{q.width()} * q.height();
   return a;
+}
+
+tk::regions::Box BoxOf(const QRect& q) {
+  if (q.isEmpty()) return {};
+  return {q.left(), q.top(), std::int64_t{q.right()} + 1, std::int64_t{q.bottom()} + 1};
 }
 
 int Kind(const QRegion& r) {
@@ -57,11 +67,14 @@ class RegionObject {
     area_ = AreaOf(region_);
     box_ = region_.boundingRect();
   }
+  // The caller has checked that the box can move that far.
   void Translate(int dx, int dy) {
+    if (box_.isEmpty()) return;
     region_.translate(dx, dy);
     for (QRegion& p : parts_) p.translate(dx, dy);
     box_.translate(dx, dy);
   }
+  tk::regions::Box box() const { return BoxOf(box_); }
   // This region becomes the union of a and b (either may be this one).
   void SetUnion(const RegionObject& a, const RegionObject& b) {
     std::vector<QRegion> parts;
@@ -70,8 +83,10 @@ class RegionObject {
       if (!o->region_.isEmpty()) parts.push_back(o->region_);
       for (const QRegion& p : o->parts_) parts.push_back(p);
     }
-    const std::int64_t area = a.area_ + b.area_;
     const QRect box = a.box_ | b.box_;
+    // Overlapping parts count twice; capped at the box's area, which is all
+    // kind() asks of it, the sum stays far from overflow.
+    const std::int64_t area = std::min(a.area_ + b.area_, AreaOf(box));
     region_ = QRegion();
     parts_ = std::move(parts);
     if (parts_.size() == 1) region_ = std::move(parts_.front()), parts_.clear();
@@ -83,7 +98,7 @@ class RegionObject {
   int kind() {
     if (parts_.empty()) return Kind(region_);
     if (box_.isEmpty()) return gdi::NULLREGION;
-    if (area_ < std::int64_t{box_.width()} * box_.height()) return gdi::COMPLEXREGION;
+    if (area_ < AreaOf(box_)) return gdi::COMPLEXREGION;
     return Kind(get());
   }
 
@@ -92,7 +107,7 @@ class RegionObject {
  private:
   QRegion region_;
   std::vector<QRegion> parts_;
-  std::int64_t area_ = 0;  // sum over region_ and parts_: exact once merged
+  std::int64_t area_ = 0;  // sum over region_ and parts_, at most the box's: exact once merged
   QRect box_;
 };
 
@@ -305,9 +320,38 @@ bool IsBanded(const std::vector<QRect>& rects) {
   return true;
 }
 
+// A banded list may still give one shape as several bands (a square as its
+// top and bottom halves); bands with the same spans that touch are one.
+std::vector<QRect> Coalesced(const std::vector<QRect>& rects) {
+  std::vector<QRect> out;
+  out.reserve(rects.size());
+  std::size_t previous = 0, previous_end = 0;  // the last band in out
+  for (std::size_t i = 0; i < rects.size();) {
+    std::size_t j = i;
+    while (j < rects.size() && rects[j].top() == rects[i].top()) ++j;
+    const std::size_t n = j - i;
+    bool same = previous_end - previous == n && out[previous].bottom() + 1 == rects[i].top();
+    for (std::size_t k = 0; same && k < n; ++k)
+      same = out[previous + k].left() == rects[i + k].left() &&
+             out[previous + k].right() == rects[i + k].right();
+    if (same) {
+      for (std::size_t k = previous; k < previous_end; ++k) out[k].setBottom(rects[i].bottom());
+    } else {
+      previous = out.size();
+      out.insert(out.end(), rects.begin() + static_cast<std::ptrdiff_t>(i),
+                 rects.begin() + static_cast<std::ptrdiff_t>(j));
+      previous_end = out.size();
+    }
+    i = j;
+  }
+  return out;
+}
+
 // Regions are values, and programs build the same few shapes over and over
 // (a sprite's shape every frame), so recent rectangle lists are remembered.
-QRegion RegionFromRects(const unsigned char* bytes, gdi::DWORD count) {
+QRegion RegionFromRects(const tk::regions::BlockRects& block) {
+  const unsigned char* bytes = block.bytes;
+  const gdi::DWORD count = block.count;
   struct Entry {
     std::vector<unsigned char> key;
     QRegion region;
@@ -322,12 +366,12 @@ QRegion RegionFromRects(const unsigned char* bytes, gdi::DWORD count) {
   std::vector<QRect> rects;
   rects.reserve(count);
   for (gdi::DWORD i = 0; i < count; ++i) {
-    gdi::RECT r;
-    std::memcpy(&r, bytes + std::size_t{i} * sizeof(gdi::RECT), sizeof r);
+    const gdi::RECT r = tk::regions::RectAt(block, i);
     if (r.right > r.left && r.bottom > r.top) rects.push_back(FromRect(r));
   }
   QRegion region;
   if (IsBanded(rects)) {
+    rects = Coalesced(rects);
     region.setRects(rects.data(), static_cast<int>(rects.size()));
   } else {
     for (const QRect& r : rects) region += r;
@@ -515,31 +559,22 @@ namespace gdi {
 using tkqt::Region;
 
 HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data) {
-  if (data == nullptr || count < sizeof(RGNDATAHEADER)) return 0;
-  if (xform != nullptr && !(xform->eM11 == 1 && xform->eM12 == 0 && xform->eM21 == 0 &&
-                            xform->eM22 == 1 && xform->eDx == 0 && xform->eDy == 0))
-    return 0;  // only the identity transform is supported
-  RGNDATAHEADER h;
-  std::memcpy(&h, data, sizeof h);
-  if (h.dwSize != sizeof(RGNDATAHEADER) || h.iType != RDH_RECTANGLES) return 0;
-  const std::uint64_t rect_bytes = std::uint64_t{h.nCount} * sizeof(RECT);
-  if (rect_bytes != h.nRgnSize || sizeof(RGNDATAHEADER) + rect_bytes > count) return 0;
-
-  const auto* bytes = reinterpret_cast<const unsigned char*>(data) + sizeof(RGNDATAHEADER);
-  return tkqt::AddRegion(tkqt::RegionFromRects(bytes, h.nCount));
+  const auto block = tk::regions::CheckRegionBlock(xform, count, data);
+  if (!block) return 0;
+  return tkqt::AddRegion(tkqt::RegionFromRects(*block));
 }
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
-  if (right < left) std::swap(left, right);
-  if (bottom < top) std::swap(top, bottom);
+  const auto rect = tk::regions::OrderedRect(left, top, right, bottom);
+  if (!rect) return 0;
   QRegion r;
-  if (right > left && bottom > top) r = QRegion(tkqt::FromRect(RECT{left, top, right, bottom}));
+  if (rect->right > rect->left && rect->bottom > rect->top) r = QRegion(tkqt::FromRect(*rect));
   return tkqt::AddRegion(std::move(r));
 }
 
 int OffsetRgn(HRGN rgn, int dx, int dy) {
   auto* r = Region(rgn);
-  if (r == nullptr) return ERROR_RGN;
+  if (r == nullptr || !tk::regions::CanOffset(r->box(), dx, dy)) return ERROR_RGN;
   r->Translate(dx, dy);
   return r->kind();
 }
@@ -554,6 +589,9 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
   }
   auto* b = Region(src2);
   if (b == nullptr) return ERROR_RGN;
+  if ((mode == RGN_OR || mode == RGN_XOR) &&
+      !tk::regions::Fits(tk::regions::Union(a->box(), b->box())))
+    return ERROR_RGN;
   if (mode == RGN_OR) {
     d->SetUnion(*a, *b);
     // The kind needs the merged region; a caller that ignores it, as the

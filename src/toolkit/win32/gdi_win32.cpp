@@ -3,8 +3,11 @@
 // owns, and which part of a persistent image was drawn on.
 #include "toolkit/win32/backend.h"
 
+#include "toolkit/common/region_rules.h"
+
 #include <algorithm>
 #include <cstring>
+#include <optional>
 #include <unordered_map>
 
 namespace tkw32 {
@@ -42,6 +45,15 @@ void DropOwned(std::uint32_t wnd) {
   T().live.erase(it->second);
   T().region_owner.erase(it->second);
   T().window_regions.erase(it);
+}
+
+// The region's box; nullopt for a handle that is no region.
+std::optional<tk::regions::Box> BoxOf(HRGN r) {
+  ::RECT b;
+  const int kind = ::GetRgnBox(r, &b);
+  if (kind == ERROR) return std::nullopt;
+  if (kind == NULLREGION) return tk::regions::Box{};
+  return tk::regions::Box{b.left, b.top, b.right, b.bottom};
 }
 
 bool Intersect(RECT& r, const RECT& with) {
@@ -155,27 +167,31 @@ using tkw32::T;
 using tkw32::W;
 
 HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data) {
-  // Checked before the real call, so that nothing past `count` is read.
-  if (data == nullptr || count < sizeof(RGNDATAHEADER)) return 0;
-  RGNDATAHEADER h;
-  std::memcpy(&h, data, sizeof h);
-  if (h.dwSize != sizeof(RGNDATAHEADER) || h.iType != RDH_RECTANGLES) return 0;
-  const std::uint64_t rect_bytes = std::uint64_t{h.nCount} * sizeof(RECT);
-  if (rect_bytes != h.nRgnSize || sizeof(RGNDATAHEADER) + rect_bytes > count) return 0;
-  ::XFORM xf{};
-  if (xform != nullptr)
-    xf = ::XFORM{xform->eM11, xform->eM12, xform->eM21, xform->eM22, xform->eDx, xform->eDy};
-  return tkw32::Track(::ExtCreateRegion(xform != nullptr ? &xf : nullptr, count,
-                                        reinterpret_cast<const ::RGNDATA*>(data)));
+  // Checked before the real call, so that nothing past `count` is read and
+  // the system is never handed coordinates it would wrap. The transform can
+  // only be the identity, which is no transform.
+  if (!tk::regions::CheckRegionBlock(xform, count, data)) return 0;
+  return tkw32::Track(::ExtCreateRegion(nullptr, count, reinterpret_cast<const ::RGNDATA*>(data)));
 }
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
-  return tkw32::Track(::CreateRectRgn(left, top, right, bottom));
+  const auto rect = tk::regions::OrderedRect(left, top, right, bottom);
+  if (!rect) return 0;
+  return tkw32::Track(::CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom));
 }
 
-int OffsetRgn(HRGN rgn, int dx, int dy) { return ::OffsetRgn(R(rgn), dx, dy); }
+int OffsetRgn(HRGN rgn, int dx, int dy) {
+  const auto box = tkw32::BoxOf(R(rgn));
+  if (!box || !tk::regions::CanOffset(*box, dx, dy)) return ERROR_RGN;
+  return ::OffsetRgn(R(rgn), dx, dy);
+}
 
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
+  if (mode == RGN_OR || mode == RGN_XOR) {
+    const auto a = tkw32::BoxOf(R(src1));
+    const auto b = tkw32::BoxOf(R(src2));
+    if (a && b && !tk::regions::Fits(tk::regions::Union(*a, *b))) return ERROR_RGN;
+  }
   return ::CombineRgn(R(dest), R(src1), R(src2), mode);
 }
 

@@ -1,0 +1,217 @@
+// Region calls at the edges of 32-bit coordinates, and one shape however
+// its rectangles were given.
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <cstring>
+#include <vector>
+
+#include "support.h"
+#include "toolkit/gdi.h"
+
+namespace {
+
+using gdi::RECT;
+using tktest::MakeRegion;
+
+RECT Box(gdi::HRGN rgn, int* kind = nullptr) {
+  RECT box{7, 7, 7, 7};
+  const int k = gdi::GetRgnBox(rgn, &box);
+  if (kind != nullptr) *kind = k;
+  return box;
+}
+
+gdi::DWORD RectCount(gdi::HRGN rgn) {
+  const gdi::DWORD need = gdi::GetRegionData(rgn, 0, nullptr);
+  std::vector<unsigned char> out(need);
+  gdi::GetRegionData(rgn, need, reinterpret_cast<gdi::RGNDATA*>(out.data()));
+  gdi::RGNDATAHEADER h;
+  std::memcpy(&h, out.data(), sizeof h);
+  return h.nCount;
+}
+
+struct Rects {
+  const char* what;
+  std::vector<RECT> rects;
+  bool fits;
+};
+
+// Width, height or the distance between two rectangles beyond INT_MAX.
+const std::vector<Rects> kSizes = {
+    {"INT_MAX wide", {{0, 0, INT_MAX, 1}}, true},
+    {"INT_MAX high, from the top edge", {{0, -INT_MAX, 1, 0}}, true},
+    {"an edge at INT_MIN", {{INT_MIN, 0, INT_MIN + 1, 1}}, false},
+    {"one wider than INT_MAX", {{-1, 0, INT_MAX, 1}}, false},
+    {"one from INT_MIN to 0", {{INT_MIN, 0, 0, 1}}, false},
+    {"one higher than INT_MAX", {{0, INT_MIN, 1, 1}}, false},
+    {"two small ones 2^31 columns apart", {{-INT_MAX, 0, -INT_MAX + 1, 1}, {1, 0, 2, 1}}, false},
+    {"two small ones a whole range of rows apart",
+     {{0, -INT_MAX, 1, -INT_MAX + 1}, {0, INT_MAX - 1, 1, INT_MAX}},
+     false},
+    {"an empty huge one beside a pixel", {{INT_MIN, 0, INT_MAX, 0}, {5, 5, 6, 6}}, true},
+};
+
+TEST(RegionLimits, ExtCreateRegionRefusesRectanglesWhoseBoxDoesNotFit) {
+  const std::size_t live = gdi::LiveObjectCount();
+  for (const Rects& c : kSizes) {
+    SCOPED_TRACE(c.what);
+    const gdi::HRGN rgn = MakeRegion(c.rects);
+    EXPECT_EQ(rgn != 0, c.fits);
+    if (rgn == 0) continue;
+    // What fits is held exactly, up to the last column and row.
+    for (const RECT& r : c.rects) {
+      if (r.right <= r.left || r.bottom <= r.top) continue;
+      EXPECT_TRUE(gdi::PtInRegion(rgn, r.left, r.top));
+      EXPECT_TRUE(gdi::PtInRegion(rgn, r.right - 1, r.bottom - 1));
+      EXPECT_FALSE(gdi::PtInRegion(rgn, r.right, r.top));
+      EXPECT_FALSE(gdi::PtInRegion(rgn, r.left, r.top - 1));
+    }
+    gdi::DeleteObject(rgn);
+  }
+  EXPECT_EQ(gdi::LiveObjectCount(), live);
+}
+
+TEST(RegionLimits, CreateRectRgnRefusesASizeBeyondInt32InEitherCornerOrder) {
+  const std::size_t live = gdi::LiveObjectCount();
+  struct Case {
+    int l, t, r, b;
+    bool fits;
+  };
+  for (const Case& c : std::vector<Case>{{0, 0, INT_MAX, 1, true},
+                                         {INT_MAX, 1, 0, 0, true},
+                                         {-INT_MAX, 0, 0, 1, true},
+                                         {INT_MIN, 0, -1, 1, false},
+                                         {INT_MIN, 0, INT_MIN, 0, false},
+                                         {-1, 0, INT_MAX, 1, false},
+                                         {INT_MAX, 0, -1, 1, false},
+                                         {0, INT_MIN, 1, 0, false},
+                                         {0, INT_MAX, 1, INT_MIN, false},
+                                         {INT_MIN, 0, INT_MAX, 0, false}}) {
+    SCOPED_TRACE(testing::Message() << c.l << "," << c.t << "," << c.r << "," << c.b);
+    const gdi::HRGN rgn = gdi::CreateRectRgn(c.l, c.t, c.r, c.b);
+    EXPECT_EQ(rgn != 0, c.fits);
+    if (rgn != 0) {
+      EXPECT_EQ(Box(rgn), (RECT{std::min(c.l, c.r), std::min(c.t, c.b), std::max(c.l, c.r),
+                                std::max(c.t, c.b)}));
+      gdi::DeleteObject(rgn);
+    }
+  }
+  EXPECT_EQ(gdi::LiveObjectCount(), live);
+}
+
+TEST(RegionLimits, OffsetRgnThatWouldLeaveTheRangeFailsAndMovesNothing) {
+  struct Case {
+    const char* what;
+    RECT rect;
+    int dx, dy;
+    bool moves;
+  };
+  const std::vector<Case> cases = {
+      {"up to the last column", {0, 0, 10, 10}, INT_MAX - 10, 0, true},
+      {"one column past it", {1, 0, 11, 10}, INT_MAX - 10, 0, false},
+      {"right by INT_MAX", {100, 0, 110, 10}, INT_MAX, 0, false},
+      {"left of -INT_MAX", {-INT_MAX, 0, -INT_MAX + 10, 10}, -1, 0, false},
+      {"down to the last row", {0, 0, 10, 10}, 0, INT_MAX - 10, true},
+      {"below it", {0, 0, 10, 10}, 0, INT_MAX, false},
+      {"above -INT_MAX", {0, -10, 10, 0}, 0, -INT_MAX, false},
+      {"to -INT_MAX exactly", {1, 1, 10, 10}, INT_MIN, INT_MIN, true},
+      {"to INT_MIN", {0, 0, 10, 10}, INT_MIN, 0, false},
+      {"an INT_MAX wide one left by one", {0, 0, INT_MAX, 1}, -1, 0, true},
+      {"an INT_MAX wide one right by one", {0, 0, INT_MAX, 1}, 1, 0, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const gdi::HRGN rgn = gdi::CreateRectRgn(c.rect.left, c.rect.top, c.rect.right, c.rect.bottom);
+    ASSERT_NE(rgn, 0u);
+    const int result = gdi::OffsetRgn(rgn, c.dx, c.dy);
+    const RECT moved{c.rect.left + (c.moves ? c.dx : 0), c.rect.top + (c.moves ? c.dy : 0),
+                     c.rect.right + (c.moves ? c.dx : 0), c.rect.bottom + (c.moves ? c.dy : 0)};
+    EXPECT_EQ(result, c.moves ? gdi::SIMPLEREGION : gdi::ERROR_RGN);
+    EXPECT_EQ(Box(rgn), moved);
+    EXPECT_TRUE(gdi::PtInRegion(rgn, moved.right - 1, moved.bottom - 1));
+    gdi::DeleteObject(rgn);
+  }
+  // An empty region goes anywhere.
+  const gdi::HRGN none = gdi::CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(gdi::OffsetRgn(none, INT_MIN, INT_MAX), gdi::NULLREGION);
+  EXPECT_EQ(gdi::OffsetRgn(none, INT_MAX, INT_MIN), gdi::NULLREGION);
+  gdi::DeleteObject(none);
+}
+
+TEST(RegionLimits, CombineRgnFailsCleanlyWhenTheResultWouldNotFit) {
+  const std::size_t live = gdi::LiveObjectCount();
+  struct Case {
+    const char* what;
+    RECT a, b;
+  };
+  const std::vector<Case> cases = {
+      {"2^31 columns apart", {-INT_MAX, 0, -INT_MAX + 1, 1}, {1, 0, 2, 1}},
+      {"a whole range of rows apart", {0, -INT_MAX, 4, -INT_MAX + 4}, {0, INT_MAX - 4, 4, INT_MAX}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const gdi::HRGN a = gdi::CreateRectRgn(c.a.left, c.a.top, c.a.right, c.a.bottom);
+    const gdi::HRGN b = gdi::CreateRectRgn(c.b.left, c.b.top, c.b.right, c.b.bottom);
+    const gdi::HRGN d = gdi::CreateRectRgn(1, 2, 3, 4);
+    // A union built up lazily from parts is checked as well as a plain one.
+    const gdi::HRGN parts = gdi::CreateRectRgn(c.b.left, c.b.top, c.b.right, c.b.bottom);
+    const gdi::HRGN near = gdi::CreateRectRgn(c.b.left + 1, c.b.top, c.b.right + 1, c.b.bottom);
+    ASSERT_NE(gdi::CombineRgn(parts, parts, near, gdi::RGN_OR), gdi::ERROR_RGN);
+    for (int mode : {gdi::RGN_OR, gdi::RGN_XOR}) {
+      SCOPED_TRACE(mode);
+      for (gdi::HRGN dest : {d, a, b}) {
+        const RECT before = Box(dest);
+        EXPECT_EQ(gdi::CombineRgn(dest, a, b, mode), gdi::ERROR_RGN);
+        EXPECT_EQ(Box(dest), before);
+      }
+      EXPECT_EQ(gdi::CombineRgn(parts, a, parts, mode), gdi::ERROR_RGN);
+      EXPECT_EQ(gdi::CombineRgn(parts, parts, a, mode), gdi::ERROR_RGN);
+    }
+    EXPECT_EQ(Box(d), (RECT{1, 2, 3, 4}));
+    EXPECT_EQ(Box(a), c.a);
+    EXPECT_EQ(Box(b), c.b);
+    // What can only shrink still works.
+    EXPECT_EQ(gdi::CombineRgn(d, a, b, gdi::RGN_AND), gdi::NULLREGION);
+    EXPECT_EQ(gdi::CombineRgn(d, a, b, gdi::RGN_DIFF), gdi::SIMPLEREGION);
+    EXPECT_EQ(Box(d), c.a);
+    EXPECT_EQ(gdi::CombineRgn(d, b, 0, gdi::RGN_COPY), gdi::SIMPLEREGION);
+    EXPECT_EQ(Box(d), c.b);
+    for (gdi::HRGN h : {a, b, d, parts, near}) gdi::DeleteObject(h);
+  }
+  EXPECT_EQ(gdi::LiveObjectCount(), live);
+}
+
+TEST(RegionBands, APlainSquareIsOneRectangleHoweverItWasGiven) {
+  const std::vector<Rects> cases = {
+      {"one rectangle", {{0, 0, 4, 4}}, true},
+      {"top and bottom halves", {{0, 0, 4, 2}, {0, 2, 4, 4}}, true},
+      {"bottom half first", {{0, 2, 4, 4}, {0, 0, 4, 2}}, true},
+      {"four one-row bands", {{0, 0, 4, 1}, {0, 1, 4, 2}, {0, 2, 4, 3}, {0, 3, 4, 4}}, true},
+      {"left and right halves", {{0, 0, 2, 4}, {2, 0, 4, 4}}, true},
+      {"four quarters in band order",
+       {{0, 0, 2, 2}, {2, 0, 4, 2}, {0, 2, 2, 4}, {2, 2, 4, 4}},
+       true},
+      {"overlapping halves", {{0, 0, 4, 3}, {0, 1, 4, 4}}, true},
+      {"an empty rectangle between the halves", {{0, 0, 4, 2}, {9, 2, 9, 3}, {0, 2, 4, 4}}, true},
+      // Not a square: the bands must stay apart.
+      {"an L", {{0, 0, 4, 2}, {0, 2, 2, 4}}, false},
+      {"halves with a gap of a row", {{0, 0, 4, 2}, {0, 3, 4, 5}}, false},
+      {"a notch in the last band", {{0, 0, 4, 2}, {0, 2, 1, 4}, {2, 2, 4, 4}}, false},
+  };
+  for (const Rects& c : cases) {
+    SCOPED_TRACE(c.what);
+    const gdi::HRGN rgn = MakeRegion(c.rects);
+    ASSERT_NE(rgn, 0u);
+    int kind = 0;
+    Box(rgn, &kind);
+    EXPECT_EQ(kind, c.fits ? gdi::SIMPLEREGION : gdi::COMPLEXREGION);
+    if (c.fits) {
+      EXPECT_EQ(RectCount(rgn), 1u);
+    }
+    EXPECT_EQ(tktest::RegionPixels(rgn, {-1, -1, 6, 6}),
+              tktest::RectPixels(c.rects, {-1, -1, 6, 6}));
+    gdi::DeleteObject(rgn);
+  }
+}
+
+}  // namespace
