@@ -1,11 +1,12 @@
 #include "rgn/mod_RGN_Proc.h"
 
+#include <algorithm>
 #include <cctype>
+#include <charconv>
 #include <cmath>
-#include <cstdio>
-#include <cstdlib>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include "assets/frm_RGN_Picture.h"
 #include "assets/mod_RGN_Data.h"
@@ -23,8 +24,34 @@ namespace {
 constexpr const char* kWorkPicture = "WorkPicture";
 constexpr gdi::XFORM kIdentity{1, 0, 0, 1, 0, 0};
 
+// The value of a decimal number whose text the C library would read as
+// out of range: infinite when it is large, zero when it is small.
+double OutOfRange(std::string_view number) {
+  const bool negative = number.front() == '-';
+  const std::size_t e = number.find_first_of("eE");
+  const std::string_view mantissa = number.substr(0, e);
+  const std::size_t point = std::min(mantissa.find('.'), mantissa.size());
+  const std::size_t first = mantissa.find_first_of("123456789");
+  if (first == std::string_view::npos) return negative ? -0.0 : 0.0;
+  // The power of ten of the first digit that is not zero, then the exponent.
+  std::int64_t order = first < point ? static_cast<std::int64_t>(point - first) - 1
+                                     : -static_cast<std::int64_t>(first - point);
+  if (e != std::string_view::npos) {
+    std::size_t q = e + 1;
+    const bool down = number[q] == '-';
+    if (number[q] == '+' || number[q] == '-') ++q;
+    std::int64_t exponent = 0;
+    for (; q < number.size(); ++q)
+      exponent = std::min<std::int64_t>(exponent * 10 + (number[q] - '0'), 100000);
+    order += down ? -exponent : exponent;
+  }
+  const double magnitude = order > 0 ? HUGE_VAL : 0.0;
+  return negative ? -magnitude : magnitude;
+}
+
 // The longest leading run of the text that forms a decimal number, after
-// leading blanks; 0 when there is none.
+// leading blanks; 0 when there is none. The decimal point is '.' whatever
+// the locale says: the text is ours, not the user's.
 double LeadingNumber(std::string_view text) {
   std::size_t i = 0;
   while (i < text.size() && (text[i] == ' ' || text[i] == '\t')) ++i;
@@ -34,6 +61,7 @@ double LeadingNumber(std::string_view text) {
   std::size_t p = i;
   const bool negative = p < text.size() && text[p] == '-';
   if (p < text.size() && (text[p] == '+' || text[p] == '-')) ++p;
+  const std::size_t start = p;
   std::size_t digits = 0;
   std::int64_t whole = 0;
   while (digit(p)) {
@@ -59,15 +87,20 @@ double LeadingNumber(std::string_view text) {
     while (digit(q)) ++q;
     if (q > exp_start) end = q;
   }
-  return std::strtod(std::string(text.substr(i, end - i)).c_str(), nullptr);
+  // from_chars takes a minus sign but no plus sign.
+  const std::size_t from = negative ? start - 1 : start;
+  double value = 0;
+  const auto [ptr, ec] = std::from_chars(text.data() + from, text.data() + end, value);
+  if (ec == std::errc::result_out_of_range) return OutOfRange(text.substr(from, end - from));
+  return value;
 }
 
-// A number as plain decimal text: "1", "-7", "1.5".
+// A number as plain decimal text: "1", "-7", "1.5", with '.' in every locale.
 std::string NumberText(double v) {
   if (v == std::trunc(v) && std::fabs(v) < 1e15) return std::to_string(static_cast<long long>(v));
   char buf[32];
-  std::snprintf(buf, sizeof buf, "%.15g", v);
-  return buf;
+  const auto [end, ec] = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::general, 15);
+  return std::string(buf, end);
 }
 
 std::string HandleText(gdi::HRGN h) { return std::to_string(static_cast<std::int32_t>(h)); }

@@ -2,7 +2,9 @@
 // call leaves in it.
 #include <gtest/gtest.h>
 
+#include <clocale>
 #include <cstdint>
+#include <cstdlib>
 #include <string>
 #include <vector>
 
@@ -44,6 +46,57 @@ TEST(FrameState, FieldsReadAsTheirLeadingNumbers) {
     SCOPED_TRACE("\"" + tag + "\"");
     EXPECT_THROW(ReadFrameState(tag), pelto::InvalidArgumentError);
   }
+}
+
+// Qt takes the user's locale at start; with a German one the C library reads
+// and writes a decimal comma.
+class GermanNumbers : public rgntest::EngineTest {
+ protected:
+  void SetUp() override {
+    rgntest::EngineTest::SetUp();
+    saved_ = std::setlocale(LC_NUMERIC, nullptr);
+    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr)
+        << "the de_DE.UTF-8 locale is missing: scripts/setup makes it";
+    ASSERT_EQ(std::strtod("7.5", nullptr), 7.0) << "the locale reads no decimal comma";
+  }
+  void TearDown() override {
+    std::setlocale(LC_NUMERIC, saved_.c_str());
+    rgntest::EngineTest::TearDown();
+  }
+
+ private:
+  std::string saved_;
+};
+
+TEST_F(GermanNumbers, FrameStateIsReadAndWrittenWithADecimalPoint) {
+  struct Case {
+    std::string tag;
+    std::int32_t pending;
+    double mode;
+  };
+  const std::vector<Case> cases = {
+      {"7.5,1", 8, 1},
+      {"0,1.5", 0, 1.5},
+      {"-2.5,2.25e1", -2, 22.5},
+      {"3,1e-999", 3, 0.0},
+      {"1e-999,-1e999", 0, -HUGE_VAL},
+      {"0,0.0000001", 0, 1e-7},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE("\"" + k.tag + "\"");
+    const mod_RGN_Proc::FrameState st = ReadFrameState(k.tag);
+    EXPECT_EQ(st.pending, k.pending);
+    EXPECT_EQ(st.mode, k.mode);
+  }
+  EXPECT_THROW(ReadFrameState("1e999,1"), pelto::OverflowError);
+
+  rgntest::Canvas& c = rgntest::PreparedCanvas(1.5);
+  EXPECT_EQ(c.Tag, "0,1.5");
+  RGN_Put(0, c, Tx(10), Ty(20));
+  const mod_RGN_Proc::FrameState st = ReadFrameState(c.Tag);
+  EXPECT_EQ(c.Tag, std::to_string(st.pending) + ",1.5");
+  RGN_Update(c);
+  EXPECT_EQ(c.Tag, "0,1.5");
 }
 
 TEST_F(FrameStateTest, AnUnpreparedCanvasCannotBeDrawnOn) {
