@@ -1,6 +1,7 @@
 #include "menu/frm_Version.h"
 
 #include "assets/program_icon.h"
+#include "pelto_version.h"
 #include "toolkit/gdi.h"
 
 namespace {
@@ -37,7 +38,7 @@ frm_Version::frm_Version()
   Label3.SetFont({{"ＭＳ Ｐ明朝", "IPAPMincho", "IPA P明朝"}, 11.25, true, 128});
 
   Label2_1.Move(1515, 525, 1515, 285);
-  Label2_1.SetCaption("Version 1.0.0");
+  Label2_1.SetCaption("Version " PELTO_VERSION);
   Label2_1.SetFont({{"Times New Roman", "Liberation Serif"}, 9.75, true, 0});
 
   Label1.Move(780, 930, 2775, 225);
