@@ -84,6 +84,10 @@ void ReleaseWindowRegion(WindowRecord& w);
 const QRegion* RegionFromHandle(gdi::HRGN h);
 // Applies the window's shape to its widget (after a new shape or a resize).
 void ApplyShape(WindowRecord& w, bool repaint);
+// From now on the form's window puts its pixels itself, where it can.
+void PaintDirectly(tk::Form::Impl& impl);
+// Asks for a part of the form's window to be painted again, soon.
+void RepaintForm(FormWidget* widget, const QRegion& area);
 void SetWindowTopmost(WindowRecord& w, bool on);
 void ShowWindow(WindowRecord& w);
 int CaptionHeightPixels();

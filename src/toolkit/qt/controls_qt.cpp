@@ -18,7 +18,7 @@ I& As(const Control& c) {
 
 void Repaint(Control& c) {
   auto& i = c.impl();
-  if (auto* w = tkqt::WidgetOf(c.Parent())) w->update(QRect(i.x, i.y, i.w, i.h));
+  if (auto* w = tkqt::WidgetOf(c.Parent())) tkqt::RepaintForm(w, QRect(i.x, i.y, i.w, i.h));
 }
 
 }  // namespace

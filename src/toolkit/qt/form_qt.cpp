@@ -6,6 +6,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
 #include <QWindow>
@@ -51,9 +52,12 @@ FormWidget::FormWidget(tk::Form& form) : form_(&form) {
 }
 
 void FormWidget::paintEvent(QPaintEvent* e) {
-  tk::Form::Impl& impl = form_->impl();
   QPainter p(this);
-  const QRegion& dirty = e->region();
+  Paint(p, e->region());
+}
+
+void FormWidget::Paint(QPainter& p, const QRegion& dirty) {
+  tk::Form::Impl& impl = form_->impl();
   const QImage* image = impl.auto_redraw ? impl.surface.image_if_allocated() : nullptr;
   if (impl.translucent) {
     // Transparent everywhere, then the picture inside the shape only.
@@ -101,6 +105,120 @@ void FormWidget::paintEvent(QPaintEvent* e) {
         p.fillRect(shown, QColor(ToQRgb(pic->surface.back_color())));
     }
   }
+}
+
+namespace {
+const QEvent::Type kPaintDirect = static_cast<QEvent::Type>(QEvent::registerEventType());
+}
+
+bool FormWidget::event(QEvent* e) {
+  if (e->type() == kPaintDirect) {
+    PaintDirect();
+    return true;
+  }
+  // Qt's own repaint would make its window-sized backing store.
+  if (form_->impl().direct &&
+      (e->type() == QEvent::UpdateRequest || e->type() == QEvent::UpdateLater))
+    return true;
+  return QWidget::event(e);
+}
+
+// Qt announces the window as shown by an expose of its own, and would answer
+// it by painting through its backing store.
+bool FormWidget::eventFilter(QObject* watched, QEvent* e) {
+  if (form_->impl().direct && watched == windowHandle() &&
+      (e->type() == QEvent::Expose || e->type() == QEvent::Paint)) {
+    RepaintForm(this, e->type() == QEvent::Paint ? static_cast<QPaintEvent*>(e)->region()
+                                                 : QRegion(rect()));
+    return true;
+  }
+  return QWidget::eventFilter(watched, e);
+}
+
+bool FormWidget::nativeEvent(const QByteArray& type, void* message, qintptr* result) {
+  const auto& direct = form_->impl().direct;
+  if (direct && type == QByteArrayLiteral("xcb_generic_event_t") && direct->Filter(message))
+    return true;
+  return QWidget::nativeEvent(type, message, result);
+}
+
+static QRegion Cover(const QRegion& shape);
+
+void PaintDirectly(tk::Form::Impl& impl) {
+  FormWidget* widget = impl.widget.get();
+  impl.direct = x11::DirectWindow::Create(*widget, [widget](const QRect& exposed) {
+    const qreal dpr = widget->devicePixelRatioF();
+    const QPoint tl(static_cast<int>(std::floor(exposed.left() / dpr)),
+                    static_cast<int>(std::floor(exposed.top() / dpr)));
+    const QPoint br(static_cast<int>(std::ceil((exposed.right() + 1) / dpr)) - 1,
+                    static_cast<int>(std::ceil((exposed.bottom() + 1) / dpr)) - 1);
+    RepaintForm(widget, QRect(tl, br));
+  });
+  if (impl.direct) {
+    widget->windowHandle()->removeEventFilter(widget);
+    widget->windowHandle()->installEventFilter(widget);
+  }
+}
+
+void RepaintForm(FormWidget* widget, const QRegion& area) {
+  tk::Form::Impl& impl = widget->form().impl();
+  if (!impl.direct) {
+    widget->update(area);
+    return;
+  }
+  impl.unpainted += area;
+  if (impl.paint_posted) return;
+  impl.paint_posted = true;
+  QCoreApplication::postEvent(widget, new QEvent(kPaintDirect));
+}
+
+// A direct repaint: the boxes that cover what was asked for, in strips of a
+// few rows, each painted as Qt would paint it and put straight into the X
+// window. The shape clips what lies outside it.
+void FormWidget::PaintDirect() {
+  tk::Form::Impl& impl = form_->impl();
+  impl.paint_posted = false;
+  QRegion area = impl.unpainted.intersected(rect());
+  impl.unpainted = QRegion();
+  if (const WindowRecord* w = WindowFromHandle(impl.hwnd); w && w->shape)
+    area &= w->shape->boundingRect();
+  if (impl.direct && impl.direct->window() != internalWinId()) PaintDirectly(impl);  // made anew
+  if (!impl.direct) {
+    update(area);
+    return;
+  }
+  if (area.isEmpty() || !isVisible()) return;
+  x11::DirectWindow& direct = *impl.direct;
+  constexpr int kStripRows = 64;
+  const qreal dpr = devicePixelRatioF();
+  const bool whole = dpr == std::floor(dpr);
+  const QRect device(0, 0, static_cast<int>(std::ceil(width() * dpr)),
+                     static_cast<int>(std::ceil(height() * dpr)));
+  direct.BeginRepaint();
+  for (const QRect& box : Cover(area)) {
+    for (int top = box.top(); top <= box.bottom(); top += kStripRows) {
+      const QRect strip(box.left(), top, box.width(), std::min(kStripRows, box.bottom() + 1 - top));
+      const QRect to = QRect(QPoint(static_cast<int>(std::floor(strip.left() * dpr)),
+                                    static_cast<int>(std::floor(strip.top() * dpr))),
+                             QPoint(static_cast<int>(std::ceil((strip.right() + 1) * dpr)) - 1,
+                                    static_cast<int>(std::ceil((strip.bottom() + 1) * dpr)) - 1)) &
+                       device;
+      if (to.isEmpty()) continue;
+      strip_.resize(static_cast<std::size_t>(to.width()) * static_cast<std::size_t>(to.height()));
+      QImage image(reinterpret_cast<uchar*>(strip_.data()), to.width(), to.height(), to.width() * 4,
+                   direct.format());
+      // Edges that fall inside a device pixel start from the background.
+      if (!whole) image.fill(impl.translucent ? 0u : ToQRgb(impl.surface.back_color()));
+      image.setDevicePixelRatio(dpr);
+      {
+        QPainter p(&image);
+        p.translate(-QPointF(to.topLeft()) / dpr);
+        Paint(p, QRegion(strip));
+      }
+      direct.Put(image, to.topLeft());
+    }
+  }
+  direct.Flush();
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* e) {
@@ -231,7 +349,7 @@ void ApplyShape(WindowRecord& w, bool repaint) {
   QWindow* window = widget->windowHandle();
   if (!w.shape) {
     if (window && !x11::SetShape(*widget, nullptr) && !Offscreen()) window->setMask(QRegion());
-    if (repaint) widget->update();
+    if (repaint) RepaintForm(widget, widget->rect());
     return;
   }
   const QRegion visible = widget->rect().contains(w.shape->boundingRect())
@@ -241,7 +359,7 @@ void ApplyShape(WindowRecord& w, bool repaint) {
   // all, so there a pixel outside the window keeps the window empty.
   if (window && !x11::SetShape(*widget, &visible) && !Offscreen())
     window->setMask(visible.isEmpty() ? QRegion(-1, -1, 1, 1) : visible);
-  if (repaint && !visible.isEmpty()) widget->update(Cover(visible));
+  if (repaint && !visible.isEmpty()) RepaintForm(widget, Cover(visible));
 }
 
 void SetWindowTopmost(WindowRecord& w, bool on) {
@@ -305,6 +423,11 @@ void Form::Impl::ApplyFlags() {
     widget->setFixedSize(widget->size());
   widget->winId();  // the native window exists from here on
   if (!in_taskbar) tkqt::x11::SkipTaskbar(*widget);
+  // A shaped window would have Qt keep a copy of all of it, for the few
+  // pixels its shape lets through: it puts its pixels itself.
+  if (tkqt::WindowRecord* w = tkqt::WindowFromHandle(hwnd);
+      w && w->shape && widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
+    tkqt::PaintDirectly(*this);
   // A shape set before the window existed reaches it now.
   if (tkqt::WindowRecord* w = tkqt::WindowFromHandle(hwnd); w && w->shape)
     tkqt::ApplyShape(*w, false);
@@ -382,7 +505,7 @@ Color Form::BackColor() const { return impl_->surface.back_color(); }
 void Form::SetBackColor(Color c) {
   impl_->surface.set_back_color(c & 0xFFFFFF);
   impl_->surface.Clear();  // as the platform does: a new background shows at once
-  impl_->widget->update();
+  tkqt::RepaintForm(impl_->widget.get(), impl_->widget->rect());
 }
 void Form::Cls() { impl_->surface.Clear(); }
 Handle Form::hwnd() const { return impl_->hwnd; }

@@ -4,6 +4,7 @@
 #include <QEventLoop>
 #include <QImage>
 #include <QLabel>
+#include <QPainter>
 #include <QPointer>
 #include <QPushButton>
 #include <QTimer>
@@ -11,6 +12,7 @@
 #include <memory>
 
 #include "toolkit/qt/backend.h"
+#include "toolkit/qt/x11.h"
 #include "toolkit/toolkit.h"
 
 namespace tkqt {
@@ -21,6 +23,9 @@ class FormWidget : public QWidget {
   tk::Form& form() const { return *form_; }
 
  protected:
+  bool event(QEvent* e) override;
+  bool eventFilter(QObject* watched, QEvent* e) override;
+  bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override;
   void paintEvent(QPaintEvent* e) override;
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
@@ -29,7 +34,13 @@ class FormWidget : public QWidget {
   void resizeEvent(QResizeEvent* e) override;
 
  private:
+  friend void RepaintForm(FormWidget* widget, const QRegion& area);
+  // The form's pixels in `dirty`, on a painter in the widget's coordinates.
+  void Paint(QPainter& p, const QRegion& dirty);
+  void PaintDirect();
+
   tk::Form* form_;
+  std::vector<std::uint32_t> strip_;  // one box of a direct repaint
   Qt::MouseButton pressed_ = Qt::NoButton;
 };
 
@@ -49,6 +60,11 @@ struct tk::Form::Impl {
   // A shaped window under a compositor keeps the pixels outside its shape
   // transparent too, for compositors that draw the whole window.
   bool translucent = false;
+  // Shaped windows on X11 put their pixels into the X window themselves,
+  // with what was asked for and not yet put.
+  std::unique_ptr<tkqt::x11::DirectWindow> direct;
+  QRegion unpainted;
+  bool paint_posted = false;
   StartPosition start = StartPosition::Manual;
   QEventLoop* modal_loop = nullptr;
   QImage icon;

@@ -7,6 +7,7 @@
 #include <QGuiApplication>
 #include <QRegion>
 #include <QWidget>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -81,6 +82,102 @@ bool CompositorRunning() {
   const bool owned = reply != nullptr && reply->owner != XCB_NONE;
   free(reply);
   return owned;
+}
+
+std::unique_ptr<DirectWindow> DirectWindow::Create(QWidget& widget,
+                                                   std::function<void(const QRect&)> exposed) {
+  xcb_connection_t* c = Connection();
+  if (c == nullptr || widget.windowHandle() == nullptr) return nullptr;
+  if constexpr (std::endian::native != std::endian::little) return nullptr;
+  const auto window = static_cast<xcb_window_t>(widget.winId());
+  const xcb_setup_t* setup = xcb_get_setup(c);
+  if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return nullptr;
+
+  // Once per window: its depth and visual, to know the layout of a pixel.
+  xcb_get_geometry_reply_t* geometry =
+      xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+  xcb_get_window_attributes_reply_t* attributes =
+      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+  const std::uint8_t depth = geometry ? geometry->depth : 0;
+  const xcb_visualid_t visual = attributes ? attributes->visual : 0;
+  free(geometry);
+  free(attributes);
+  if (depth != 24 && depth != 32) return nullptr;
+
+  int bits_per_pixel = 0;
+  for (auto f = xcb_setup_pixmap_formats_iterator(setup); f.rem; xcb_format_next(&f))
+    if (f.data->depth == depth) bits_per_pixel = f.data->bits_per_pixel;
+  if (bits_per_pixel != 32) return nullptr;
+  bool rgb = false;
+  for (auto s = xcb_setup_roots_iterator(setup); s.rem; xcb_screen_next(&s))
+    for (auto d = xcb_screen_allowed_depths_iterator(s.data); d.rem; xcb_depth_next(&d))
+      for (auto v = xcb_depth_visuals_iterator(d.data); v.rem; xcb_visualtype_next(&v))
+        if (v.data->visual_id == visual)
+          rgb = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xFF0000 &&
+                v.data->green_mask == 0xFF00 && v.data->blue_mask == 0xFF;
+  if (!rgb) return nullptr;
+
+  std::unique_ptr<DirectWindow> w(new DirectWindow);
+  w->connection_ = c;
+  w->window_ = window;
+  w->depth_ = depth;
+  w->format_ = depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
+  w->max_request_bytes_ = std::size_t{xcb_get_maximum_request_length(c)} * 4;
+  w->exposed_ = std::move(exposed);
+  w->gc_ = xcb_generate_id(c);
+  const std::uint32_t no_exposures = 0;
+  xcb_create_gc(c, w->gc_, window, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
+  return w;
+}
+
+DirectWindow::~DirectWindow() {
+  if (Connection() == connection_) xcb_free_gc(static_cast<xcb_connection_t*>(connection_), gc_);
+}
+
+void DirectWindow::BeginRepaint() {
+  starting_ = true;
+  repainted_ = QRegion();
+}
+
+void DirectWindow::Put(const QImage& image, QPoint at) {
+  auto* c = static_cast<xcb_connection_t*>(connection_);
+  const int width = image.width();
+  const auto row_bytes = static_cast<std::size_t>(width) * 4;
+  if (width <= 0 || image.height() <= 0 ||
+      static_cast<std::size_t>(image.bytesPerLine()) != row_bytes)
+    return;
+  // A put larger than the server takes goes in bands of rows.
+  constexpr std::size_t kHeader = 24;
+  const int rows_per_put =
+      std::max(1, static_cast<int>((max_request_bytes_ - kHeader) / row_bytes));
+  for (int y = 0; y < image.height(); y += rows_per_put) {
+    const int rows = std::min(rows_per_put, image.height() - y);
+    const xcb_void_cookie_t put =
+        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(width),
+                      static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(at.x()),
+                      static_cast<std::int16_t>(at.y() + y), 0, depth_,
+                      static_cast<std::uint32_t>(row_bytes * static_cast<std::size_t>(rows)),
+                      image.constScanLine(y));
+    if (starting_) repaint_sequence_ = put.sequence, starting_ = false;
+  }
+  repainted_ += QRect(at, image.size());
+}
+
+void DirectWindow::Flush() { xcb_flush(static_cast<xcb_connection_t*>(connection_)); }
+
+bool DirectWindow::Filter(void* message) {
+  auto* event = static_cast<xcb_generic_event_t*>(message);
+  if ((event->response_type & 0x7F) != XCB_EXPOSE) return false;
+  const auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
+  if (e->window != window_) return false;
+  const QRect area(e->x, e->y, e->width, e->height);
+  // The server numbers an event by the last request it had done when the
+  // event arose: an exposure from before our last repaint's first put, inside
+  // what that repaint put, shows our pixels already (the slivers a new shape
+  // uncovers, every frame).
+  const bool before = static_cast<std::int32_t>(event->full_sequence - repaint_sequence_) < 0;
+  if (!(before && QRegion(area).subtracted(repainted_).isEmpty()) && exposed_) exposed_(area);
+  return true;
 }
 
 }  // namespace tkqt::x11

@@ -1,7 +1,12 @@
 // What Qt does not offer for X11 windows, set straight on the window.
 #pragma once
 
-class QRegion;
+#include <QImage>
+#include <QRegion>
+#include <cstdint>
+#include <functional>
+#include <memory>
+
 class QWidget;
 
 namespace tkqt::x11 {
@@ -17,5 +22,46 @@ bool SetShape(QWidget& widget, const QRegion* region);
 // Whether a compositing manager runs on the default screen (it owns the
 // _NET_WM_CM_Sn selection).
 bool CompositorRunning();
+
+// A window whose pixels we put into its X window ourselves, a few boxes at a
+// time, instead of through Qt's backing store, which would hold a copy of
+// the whole screen-wide window. Exposures of the window come here too, and
+// only those that the last repaint did not already cover reach `exposed`
+// (in device pixels).
+class DirectWindow {
+ public:
+  // Null where the window is not an X11 window or its visual is not one
+  // whose pixels are laid out as ours; Qt paints it then.
+  static std::unique_ptr<DirectWindow> Create(QWidget& widget,
+                                              std::function<void(const QRect&)> exposed);
+  ~DirectWindow();
+  DirectWindow(const DirectWindow&) = delete;
+  DirectWindow& operator=(const DirectWindow&) = delete;
+
+  // RGB32 for an opaque visual, premultiplied ARGB32 for one with alpha.
+  QImage::Format format() const { return format_; }
+  // Starts a repaint; its puts replace every exposure seen before it.
+  void BeginRepaint();
+  // Puts the image's pixels at `at` (device pixels) in the window.
+  void Put(const QImage& image, QPoint at);
+  void Flush();
+  // Takes the window's expose events (an xcb event, as Qt hands it over).
+  bool Filter(void* message);
+  std::uint32_t window() const { return window_; }
+
+ private:
+  DirectWindow() = default;
+
+  void* connection_ = nullptr;
+  std::uint32_t window_ = 0;
+  std::uint32_t gc_ = 0;
+  std::uint8_t depth_ = 0;
+  QImage::Format format_ = QImage::Format_RGB32;
+  std::size_t max_request_bytes_ = 0;
+  std::function<void(const QRect&)> exposed_;
+  bool starting_ = false;
+  std::uint32_t repaint_sequence_ = 0;  // of the last repaint's first put
+  QRegion repainted_;                   // what that repaint put
+};
 
 }  // namespace tkqt::x11
