@@ -3,7 +3,7 @@
 #include <string>
 
 #include "assets/bmp.h"
-#include "rgn/arith.h"
+#include "base/arith.h"
 
 frm_RGN_Picture::frm_RGN_Picture() : tk::Form("frm_RGN_Picture") {
   for (int n = 0; n < assets::kSpriteFrames; ++n) {

@@ -3,9 +3,9 @@
 #include <algorithm>
 
 #include "assets/bmp.h"
+#include "assets/rgn_table.h"
 #include "assets/run_record.h"
 #include "assets/sprites.h"
-#include "rgn/mod_RGN_Proc.h"
 
 namespace mod_RGN_Data {
 

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "rgn/arith.h"
+#include "base/arith.h"
 
 namespace assets {
 

@@ -1,7 +1,7 @@
 // The rule that turns a sprite picture into its region record.
 #pragma once
 
-#include "rgn/rgn_record.h"
+#include "assets/rgn_record.h"
 #include "toolkit/toolkit.h"
 
 namespace assets {

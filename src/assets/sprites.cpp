@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-#include "rgn/arith.h"
+#include "base/arith.h"
 
 namespace assets {
 namespace {

@@ -4,9 +4,9 @@
 
 #include "assets/frm_RGN_Picture.h"
 #include "assets/program_icon.h"
+#include "base/arith.h"
 #include "colony/random.h"
 #include "menu/frmMenu.h"
-#include "rgn/arith.h"
 #include "rgn/mod_RGN_UserFunction.h"
 
 using namespace mod_RGN_UserFunction;

@@ -10,14 +10,11 @@
 
 #include "assets/frm_RGN_Picture.h"
 #include "assets/mod_RGN_Data.h"
-#include "rgn/arith.h"
+#include "base/arith.h"
 #include "rgn/mod_RGN_UserFunction.h"
 #include "toolkit/toolkit.h"
 
 namespace mod_RGN_Proc {
-
-std::array<RgnRecord, kRgnFrames> RgnTable{};
-bool RgnLoaded = false;
 
 namespace {
 

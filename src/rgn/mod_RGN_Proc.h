@@ -7,7 +7,7 @@
 #include <optional>
 #include <string>
 
-#include "rgn/rgn_record.h"
+#include "assets/rgn_table.h"
 #include "toolkit/gdi.h"
 
 namespace tk {
@@ -15,9 +15,6 @@ class Form;
 }
 
 namespace mod_RGN_Proc {
-
-extern std::array<RgnRecord, kRgnFrames> RgnTable;
-extern bool RgnLoaded;
 
 void RGN_Init(tk::Form& canvas, double mode);
 void RGN_Put(double frame, tk::Form& canvas, double x, double y, std::optional<double> colour);

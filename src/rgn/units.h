@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "rgn/arith.h"
+#include "base/arith.h"
 
 namespace units {
 

@@ -10,7 +10,7 @@
 
 #include "assets/bmp.h"
 #include "assets/sprites.h"
-#include "rgn/arith.h"
+#include "base/arith.h"
 
 namespace {
 

@@ -13,7 +13,7 @@
 #include "assets/mod_RGN_Data.h"
 #include "assets/run_record.h"
 #include "assets/sprites.h"
-#include "rgn/arith.h"
+#include "base/arith.h"
 #include "rgn/mod_RGN_Proc.h"
 
 namespace {

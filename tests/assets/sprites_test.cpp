@@ -12,7 +12,7 @@
 #include <vector>
 
 #include "assets/bmp.h"
-#include "rgn/arith.h"
+#include "base/arith.h"
 
 namespace {
 

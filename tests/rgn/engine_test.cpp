@@ -11,8 +11,8 @@
 #include <thread>
 #include <vector>
 
+#include "base/arith.h"
 #include "engine_support.h"
-#include "rgn/arith.h"
 #include "rgn/mod_RGN_Proc.h"
 #include "rgn/mod_RGN_UserFunction.h"
 #include "toolkit/gdi.h"

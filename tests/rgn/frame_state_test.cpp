@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
+#include "base/arith.h"
 #include "engine_support.h"
-#include "rgn/arith.h"
 #include "rgn/mod_RGN_Proc.h"
 #include "rgn/mod_RGN_UserFunction.h"
 #include "toolkit/gdi.h"

@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "rgn/arith.h"
+#include "base/arith.h"
 #include "rgn/units.h"
 
 namespace {
