@@ -215,3 +215,48 @@ TEST(RegionBands, APlainSquareIsOneRectangleHoweverItWasGiven) {
 }
 
 }  // namespace
+
+namespace {
+
+// Found by the region fuzzer: Qt's intersection left two bands of the same
+// spans apart once the part that told them apart was cut away.
+TEST(RegionBands, CombinationsThatLeaveOneRectangleGiveOne) {
+  struct Case {
+    const char* what;
+    std::vector<RECT> a, b;
+    int mode;
+    RECT box;
+  };
+  const std::vector<RECT> step = {{0, 0, 2, 2}, {0, 2, 4, 4}};
+  const std::vector<Case> cases = {
+      {"AND cuts the step off", step, {{0, 0, 2, 4}}, gdi::RGN_AND, {0, 0, 2, 4}},
+      {"DIFF takes the step away", step, {{2, 2, 4, 4}}, gdi::RGN_DIFF, {0, 0, 2, 4}},
+      {"XOR takes the step away", step, {{2, 2, 4, 4}}, gdi::RGN_XOR, {0, 0, 2, 4}},
+      {"XOR fills the notch", step, {{2, 0, 4, 2}}, gdi::RGN_XOR, {0, 0, 4, 4}},
+      {"as the fuzzer found it",
+       {{-8, 0, -1, 38}, {2, -3, 34, 35}, {-7, -8, 0, 39}, {-8, -2147153408, 1, -8}},
+       {{-2, -8, 39, 24}},
+       gdi::RGN_AND,
+       {-2, -8, 34, 24}},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const gdi::HRGN a = MakeRegion(c.a);
+    const gdi::HRGN b = MakeRegion(c.b);
+    const gdi::HRGN d = gdi::CreateRectRgn(0, 0, 0, 0);
+    const int kind = gdi::CombineRgn(d, a, b, c.mode);
+    EXPECT_EQ(Box(d), c.box);
+    const gdi::DWORD rects = RectCount(d);
+    if (c.box.bottom - c.box.top == 4) {
+      EXPECT_EQ(kind, gdi::SIMPLEREGION);
+      EXPECT_EQ(rects, 1u);
+    } else {
+      // Columns -2..0 and 2..34 from row -3 down: one band, not two.
+      EXPECT_EQ(kind, gdi::COMPLEXREGION);
+      EXPECT_EQ(rects, 3u);
+    }
+    for (gdi::HRGN h : {a, b, d}) gdi::DeleteObject(h);
+  }
+}
+
+}  // namespace

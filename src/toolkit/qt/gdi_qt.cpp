@@ -347,6 +347,17 @@ std::vector<QRect> Coalesced(const std::vector<QRect>& rects) {
   return out;
 }
 
+// Qt's own operations leave such bands apart too (an intersection can).
+QRegion Coalesced(const QRegion& region) {
+  if (region.rectCount() < 2) return region;
+  std::vector<QRect> rects(region.begin(), region.end());
+  std::vector<QRect> joined = Coalesced(rects);
+  if (joined.size() == rects.size()) return region;
+  QRegion out;
+  out.setRects(joined.data(), static_cast<int>(joined.size()));
+  return out;
+}
+
 // Regions are values, and programs build the same few shapes over and over
 // (a sprite's shape every frame), so recent rectangle lists are remembered.
 QRegion RegionFromRects(const tk::regions::BlockRects& block) {
@@ -612,7 +623,7 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
     default:
       return ERROR_RGN;
   }
-  d->set(std::move(out));
+  d->set(tkqt::Coalesced(out));
   return tkqt::Kind(d->get());
 }
 
@@ -736,7 +747,8 @@ int GetWindowRgn(HWND wnd, HRGN rgn) {
   tkqt::WindowRecord* w = tkqt::WindowFromHandle(wnd);
   auto* r = Region(rgn);
   if (w == nullptr || r == nullptr || !w->shape) return ERROR_RGN;
-  r->set(w->shape->intersected(QRect(0, 0, w->widget->width(), w->widget->height())));
+  r->set(
+      tkqt::Coalesced(w->shape->intersected(QRect(0, 0, w->widget->width(), w->widget->height()))));
   return tkqt::Kind(r->get());
 }
 
