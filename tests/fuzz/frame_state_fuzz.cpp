@@ -14,7 +14,7 @@
 #include <string>
 #include <string_view>
 
-#include "rgn/arith.h"
+#include "base/arith.h"
 #include "rgn/mod_RGN_Proc.h"
 
 namespace {
