@@ -2,6 +2,8 @@
 // other forms are unloaded first, then the process ends with status 0.
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <csignal>
 #include <cstdio>
 #include <functional>
 #include <string>
@@ -79,5 +81,25 @@ TEST(frmMenuDeathTest, EndingWhileTheDialogIsOpenClosesItToo) {
       },
       ::testing::ExitedWithCode(0), "dialog open\nunloaded WitnessA\n(.*\n)?unloaded WitnessB\n");
 }
+
+#if defined(SIGHUP)  // the POSIX signals; Windows has no SIGHUP
+// Asked to stop from outside (kill, Ctrl+C in a terminal, the terminal
+// closing): the program ends as when the session ends, with status 0.
+TEST(frmMenuDeathTest, PosixSignalsEndTheProgramAsTheSessionsEnd) {
+  for (const int sig : {SIGTERM, SIGINT, SIGHUP}) {
+    SCOPED_TRACE(sig);
+    EXPECT_EXIT(
+        {
+          LoadForms();
+          std::raise(sig);
+          const auto end = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+          while (std::chrono::steady_clock::now() < end) tk::DoEvents();
+          std::fprintf(stderr, "still running\n");
+          std::_Exit(5);
+        },
+        ::testing::ExitedWithCode(0), kBothUnloaded);
+  }
+}
+#endif
 
 }  // namespace

@@ -72,6 +72,12 @@ void RunLoad(Form& form) {
   Guard([f] { f->Load(); });
 }
 
+void EndSession() {
+  Guard([] {
+    for (Form* f : Forms()) Unload(*f, UnloadMode::AppWindows);
+  });
+}
+
 }  // namespace tk::detail
 
 namespace tk {

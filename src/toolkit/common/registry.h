@@ -33,6 +33,8 @@ struct HandlerScope {
 bool& MainLoopRunning();
 // Runs the form's Load event as every other event is delivered.
 void RunLoad(Form& form);
+// The session is ending: every form is asked to close, as at logoff.
+void EndSession();
 
 // What tests asked to do once the next popup menu or modal window is up.
 std::deque<std::function<void(testing::PopupView&)>>& PopupHooks();

@@ -15,6 +15,7 @@
 
 #include "toolkit/common/registry.h"
 #include "toolkit/qt/impl.h"
+#include "toolkit/qt/x11.h"
 #include "toolkit/testing.h"
 
 namespace tkqt {
@@ -251,7 +252,17 @@ Application::Application(int& argc, char** argv) {
   // desktop the program runs through XWayland.
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
     qputenv("QT_QPA_PLATFORM", "xcb");
+  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
+  const bool x11 =
+      platform == "xcb" || (platform.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
+  if (x11) {
+    if (const std::string problem = tkqt::x11::DisplayProblem(); !problem.empty()) {
+      std::fprintf(stderr, "pelto: cannot open display %s\n", problem.c_str());
+      std::exit(1);
+    }
+  }
   app = new QApplication(argc, argv);
+  tkqt::EndOnSignals();
   if (QGuiApplication::platformName() == QLatin1String("offscreen"))
     default_handler = qInstallMessageHandler(QuietOffscreen);
   app->setQuitOnLastWindowClosed(false);

@@ -103,6 +103,9 @@ float Tppy();
 int ToPixelsX(float twips);
 int ToPixelsY(float twips);
 
+// SIGTERM, SIGINT and SIGHUP end the program as the session's end does.
+void EndOnSignals();
+
 // Test hooks queued by tk::testing, run once a popup or modal is shown.
 void RunPopupHook(class QMenu* menu);
 void RunModalHook();

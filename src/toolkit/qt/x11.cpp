@@ -11,6 +11,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 #include <vector>
 
 namespace tkqt::x11 {
@@ -71,6 +72,39 @@ bool SetShape(QWidget& widget, const QRegion* region) {
   xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
                        window, 0, 0, static_cast<std::uint32_t>(rects.size()), rects.data());
   return true;
+}
+
+std::string DisplayProblem() {
+  const char* env = std::getenv("DISPLAY");
+  if (env == nullptr || *env == '\0') return "(DISPLAY is not set)";
+  const std::string name = env;
+  int preferred = 0;
+  xcb_connection_t* c = xcb_connect(env, &preferred);
+  std::string problem;
+  if (xcb_connection_has_error(c) != 0) {
+    problem = name;
+  } else {
+    // Qt paints into the root visual; only true colour of 15 bits or more
+    // has an image format it can paint with.
+    xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+    for (int i = 0; i < preferred && it.rem > 0; ++i) xcb_screen_next(&it);
+    if (it.rem > 0) {
+      const xcb_screen_t* screen = it.data;
+      const xcb_visualtype_t* root = nullptr;
+      for (auto d = xcb_screen_allowed_depths_iterator(screen); d.rem > 0 && !root;
+           xcb_depth_next(&d))
+        for (auto v = xcb_depth_visuals_iterator(d.data); v.rem > 0; xcb_visualtype_next(&v))
+          if (v.data->visual_id == screen->root_visual) root = v.data;
+      const bool true_colour = root != nullptr && (root->_class == XCB_VISUAL_CLASS_TRUE_COLOR ||
+                                                   root->_class == XCB_VISUAL_CLASS_DIRECT_COLOR);
+      if (!true_colour || screen->root_depth < 15)
+        problem = name + " (depth " + std::to_string(screen->root_depth) + ", no true colour)";
+    } else {
+      problem = name + " (no such screen)";
+    }
+  }
+  xcb_disconnect(c);
+  return problem;
 }
 
 bool CompositorRunning() {

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
 
 class QWidget;
 
@@ -18,6 +19,12 @@ void SkipTaskbar(QWidget& widget);
 // region, or removes the shape with none. An empty region leaves nothing of
 // the window visible. False where the window is not an X11 window.
 bool SetShape(QWidget& widget, const QRegion* region);
+
+// Why the program cannot run on the X display named by DISPLAY (no display,
+// no server there, a screen without true colour), or empty when it can.
+// Asked before Qt connects: Qt aborts on the first and floods warnings on
+// the last.
+std::string DisplayProblem();
 
 // Whether a compositing manager runs on the default screen (it owns the
 // _NET_WM_CM_Sn selection).
