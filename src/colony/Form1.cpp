@@ -43,6 +43,7 @@ void Form1::Load() {
   AntCount = 10;
   tk::Get<frmMenu>().h_k[2]->SetChecked(true);
   AntCountChoices = {1, 5, 10, 20, 30};
+  desktop_seen_ = tk::DesktopChanges();
   GroundY = pelto::CheckedSub(GetCanvasHeight(), PixelToTwipsY(34));
   CreateAnts();
   SetTopMost(*this);
@@ -50,9 +51,21 @@ void Form1::Load() {
 
 void Form1::Timer1_Timer() {
   Timer1.SetEnabled(false);
+  FollowDesktop();
   MoveAnts();
   CheckEncounters();
   Timer1.SetEnabled(true);
+}
+
+// A panel that starts or quits, a new screen size or DPI: computing the
+// line once would leave the ants floating, under the panel or off screen.
+// Between ticks the canvas is idle, so preparing it again is safe.
+void Form1::FollowDesktop() {
+  const std::uint64_t changes = tk::DesktopChanges();
+  if (changes == desktop_seen_) return;
+  desktop_seen_ = changes;
+  GroundY = pelto::CheckedSub(GetCanvasHeight(), PixelToTwipsY(34));
+  RGN_Init(*this, 1);
 }
 
 void Form1::MouseDown(int button, int /*shift*/, float /*x*/, float /*y*/) {

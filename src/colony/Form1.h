@@ -26,9 +26,15 @@ class Form1 : public tk::Form {
   void CreateAnts();
   void MoveAnts();
   void CheckEncounters();
+  // After a change of the desktop, lays the canvas out and works the ground
+  // line out again, as at start; the ants stay where they are.
+  void FollowDesktop();
 
   void Load() override;
   void Click() override;
   void MouseDown(int button, int shift, float x, float y) override;
   void Timer1_Timer();
+
+ private:
+  std::uint64_t desktop_seen_ = 0;  // the desktop's changes laid out for
 };

@@ -357,6 +357,11 @@ float ScreenHeight();
 float TwipsPerPixelX();
 float TwipsPerPixelY();
 
+// How often the desktop's layout has changed since the start: the screen's
+// size, the work area (a panel started, quit, moved), a monitor added or
+// removed, the DPI. The program lays itself out again when it moves on.
+std::uint64_t DesktopChanges();
+
 // The process-wide toolkit: create one before any form, then Run the loop.
 class Application {
  public:

@@ -8,6 +8,7 @@
 #include "colony_support.h"
 #include "menu/frmMenu.h"
 #include "rgn/mod_RGN_UserFunction.h"
+#include "toolkit/common/registry.h"
 #include "toolkit/testing.h"
 
 using namespace colony_test;
@@ -157,6 +158,37 @@ TEST_F(Colony, AntsWrapOnlyWhenStrictlyPastTheLimits) {
   Tick();
   EXPECT_EQ(form->Ants[0].PosX, W - 20);
   EXPECT_EQ(form->Ants[1].PosX, -130);
+  ExpectShapeMatchesAnts();
+}
+
+// What the window system does when a panel quits or the screen is resized:
+// it tells the toolkit. Here the window was laid out for an older desktop.
+TEST_F(Colony, AfterADesktopChangeTheNextTickLaysTheWindowOutAgainAndTheAntsWalkOn) {
+  Place({Ant(3000, 20, 0), Ant(6000, -36, 3)});
+  const std::int32_t ground = form->GroundY;
+  form->SetWidth(tk::ScreenWidth() / 2);
+  form->SetHeight(form->Height() - 600);
+  form->GroundY = ground - 600;
+
+  Tick();
+  EXPECT_EQ(form->Width(), tk::ScreenWidth() / 2) << "no change noted: laid out only at start";
+  EXPECT_EQ(form->GroundY, ground - 600);
+
+  tk::detail::NoteDesktopChange();
+  Tick();
+  EXPECT_EQ(form->Left(), 0);
+  EXPECT_EQ(form->Top(), 0);
+  EXPECT_EQ(form->Width(), tk::ScreenWidth());
+  EXPECT_EQ(form->Height(), static_cast<float>(mod_RGN_UserFunction::GetCanvasHeight()));
+  EXPECT_EQ(form->GroundY, ground);
+  const auto& work = form->Controls().Find<tk::PictureBox>("WorkPicture");
+  EXPECT_EQ(work.Width(), tk::ScreenWidth());
+  EXPECT_EQ(work.Height(), form->Height());
+  EXPECT_EQ(form->Tag, "0,1");
+  // Two ticks' steps from where they stood, same directions and frames.
+  EXPECT_EQ(Positions(*form), (std::vector<std::int32_t>{2960, 6072}));
+  EXPECT_EQ(form->Ants[0].Pattern, 2);
+  EXPECT_EQ(form->Ants[1].Pattern, 5);
   ExpectShapeMatchesAnts();
 }
 

@@ -99,14 +99,22 @@ desktop_start() {
   read -r -t 20 n <"$fifo" || fail "Xvfb did not start (see $dir/xvfb.log)"
   rm -f "$fifo"
   export DISPLAY=:$n
+  # E2E_RESIZABLE=1: the desktop is a Xephyr inside that Xvfb, whose screen
+  # xrandr can resize (Xvfb's own RandR offers one size only).
+  if [[ -n ${E2E_RESIZABLE:-} ]]; then
+    mkfifo "$fifo"
+    Xephyr -displayfd 3 -screen "$size" -resizeable -nolisten tcp -noreset 3>"$fifo" >"$dir/xephyr.log" 2>&1 &
+    E2E_PIDS+=($!)
+    read -r -t 20 n <"$fifo" || fail "Xephyr did not start (see $dir/xephyr.log)"
+    rm -f "$fifo"
+    export DISPLAY=:$n
+  fi
   SCREEN_W=${size%x*}
   SCREEN_H=${size#*x}
   openbox --sm-disable >"$dir/openbox.log" 2>&1 &
   E2E_PIDS+=($!)
   wait_for 20 "openbox to manage the screen" wm_running
-  tint2 -c /etc/xdg/tint2/tint2rc >"$dir/tint2.log" 2>&1 &
-  E2E_PIDS+=($!)
-  wait_for 20 "tint2 to reserve its strip" work_area_reserved
+  panel_start "$dir"
   WORK_H=$(work_area_height)
   # E2E_COMPOSITOR=1: a compositing manager draws the screen.
   if [[ -n ${E2E_COMPOSITOR:-} ]]; then
@@ -120,6 +128,33 @@ desktop_start() {
     "$PELTO_PROBE" snap "$dir/base.ppm"
   fi
 }
+
+# panel_start DIR / panel_stop: tint2 started, or ended and its strip given
+# back to the work area. PANEL_PID is the running one.
+panel_start() {
+  tint2 -c /etc/xdg/tint2/tint2rc >>"$1/tint2.log" 2>&1 &
+  PANEL_PID=$!
+  E2E_PIDS+=("$PANEL_PID")
+  wait_for 20 "tint2 to reserve its strip" work_area_reserved
+}
+panel_stop() {
+  kill "$PANEL_PID" && wait "$PANEL_PID" 2>/dev/null || true
+  local i
+  for i in "${!E2E_PIDS[@]}"; do [[ ${E2E_PIDS[i]} == "$PANEL_PID" ]] && unset 'E2E_PIDS[i]'; done
+  E2E_PIDS=("${E2E_PIDS[@]}")
+  wait_for 20 "the work area to take the panel's strip back" work_area_is "$SCREEN_H"
+}
+work_area_is() { [[ $(work_area_height) == "$1" ]]; }
+
+# The bare desktop without a panel: the root's colour only.
+bare_base() { convert -size "${SCREEN_W}x${SCREEN_H}" "xc:$E2E_BG" -depth 8 "$1"; }
+
+# x y width height of the window, as the X server has it.
+window_geometry() {
+  xwininfo -id "$1" | awk '/Absolute upper-left X/ {x=$NF} /Absolute upper-left Y/ {y=$NF}
+    /^  Width/ {w=$NF} /^  Height/ {h=$NF} END {print x, y, w, h}'
+}
+window_at() { [[ $(window_geometry "$1") == "$2" ]]; }
 
 wm_running() { xprop -root _NET_SUPPORTING_WM_CHECK | grep -q 'window id'; }
 # xcompmgr draws the root in its own grey once it composites the screen.

@@ -32,4 +32,5 @@ void CheckRegionLimits();
 void CheckWindowShape();
 void CheckSurfaces();
 void CheckForms();
+void CheckDesktopChanges();
 void CheckResources(const wchar_t* exe);

@@ -13,6 +13,7 @@ int main(int argc, char** argv) {
   CheckWindowShape();
   CheckSurfaces();
   CheckForms();
+  CheckDesktopChanges();
 
   wchar_t self[MAX_PATH] = {};
   ::GetModuleFileNameW(nullptr, self, MAX_PATH);

@@ -33,6 +33,12 @@ struct HandlerScope {
 bool& MainLoopRunning();
 // Runs the form's Load event as every other event is delivered.
 void RunLoad(Form& form);
+// The window system reported a change of the desktop's layout.
+void NoteDesktopChange();
+// Twips per pixel at a DPI: 1440 / DPI rounded half to even to a whole
+// number, at least 1.
+float TwipsPerPixelAt(double dpi);
+
 // The session is ending: every form is asked to close, as at logoff.
 void EndSession();
 

@@ -261,8 +261,13 @@ Application::Application(int& argc, char** argv) {
       std::exit(1);
     }
   }
+  // Whole device pixels per logical pixel: the window then covers the
+  // screen to the last pixel, and the ants are drawn and cut at a whole
+  // multiple of their size, not smeared across pixel edges.
+  QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
   app = new QApplication(argc, argv);
   tkqt::EndOnSignals();
+  tkqt::WatchDesktop();
   if (QGuiApplication::platformName() == QLatin1String("offscreen"))
     default_handler = qInstallMessageHandler(QuietOffscreen);
   app->setQuitOnLastWindowClosed(false);

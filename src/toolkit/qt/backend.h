@@ -103,6 +103,9 @@ float Tppy();
 int ToPixelsX(float twips);
 int ToPixelsY(float twips);
 
+// Every change of the screens' size, work area, DPI or number is noted as a
+// change of the desktop.
+void WatchDesktop();
 // SIGTERM, SIGINT and SIGHUP end the program as the session's end does.
 void EndOnSignals();
 

@@ -24,14 +24,12 @@ namespace tkqt {
 
 float Tppx() {
   QScreen* s = QGuiApplication::primaryScreen();
-  const double dpi = s ? s->logicalDotsPerInchX() : 96.0;
-  return static_cast<float>(1440.0 / (dpi > 0 ? dpi : 96.0));
+  return tk::detail::TwipsPerPixelAt(s ? s->logicalDotsPerInchX() : 96.0);
 }
 
 float Tppy() {
   QScreen* s = QGuiApplication::primaryScreen();
-  const double dpi = s ? s->logicalDotsPerInchY() : 96.0;
-  return static_cast<float>(1440.0 / (dpi > 0 ? dpi : 96.0));
+  return tk::detail::TwipsPerPixelAt(s ? s->logicalDotsPerInchY() : 96.0);
 }
 
 // Same rule as the program's own twips-to-pixel division, so that pictures

@@ -18,6 +18,9 @@ std::deque<std::function<void()>>& PostedWork() {
 }
 
 LRESULT CALLBACK HelperProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
+  // Sent to every top-level window; the hidden helper hears each one once.
+  if (msg == WM_DISPLAYCHANGE || (msg == WM_SETTINGCHANGE && wp == SPI_SETWORKAREA))
+    tk::detail::NoteDesktopChange();
   if (msg == kRunPosted) {
     if (PostedWork().empty()) return 0;
     auto fn = std::move(PostedWork().front());

@@ -165,6 +165,11 @@ bool HandleFormMessage(tk::Form* form, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
         UnloadAll(tk::UnloadMode::AppWindows);
       }
       return true;
+    case WM_DPICHANGED:
+      // Laid out again at the next tick, to the whole screen, not to the
+      // rectangle suggested here.
+      tk::detail::NoteDesktopChange();
+      return true;
     case WM_QUERYENDSESSION:
       UnloadAll(tk::UnloadMode::AppWindows);
       out = TRUE;
@@ -194,7 +199,17 @@ float Tpp(int axis) {
   HDC screen = ::GetDC(nullptr);
   const int dpi = ::GetDeviceCaps(screen, axis);
   ::ReleaseDC(nullptr, screen);
-  return static_cast<float>(1440.0 / (dpi > 0 ? dpi : 96));
+  return tk::detail::TwipsPerPixelAt(dpi);
+}
+
+// Asking the system costs a device context; the answer changes only with
+// the desktop.
+float CachedTpp(int axis, float& value, std::uint64_t& seen) {
+  if (value == 0 || seen != tk::DesktopChanges()) {
+    value = Tpp(axis);
+    seen = tk::DesktopChanges();
+  }
+  return value;
 }
 
 // Same rule as the program's own twips-to-pixel division, so that pictures
@@ -208,12 +223,14 @@ int ToPixels(float twips, float tpp) {
 }  // namespace
 
 float Tppx() {
-  static const float v = Tpp(LOGPIXELSX);
-  return v;
+  static float value = 0;
+  static std::uint64_t seen = 0;
+  return CachedTpp(LOGPIXELSX, value, seen);
 }
 float Tppy() {
-  static const float v = Tpp(LOGPIXELSY);
-  return v;
+  static float value = 0;
+  static std::uint64_t seen = 0;
+  return CachedTpp(LOGPIXELSY, value, seen);
 }
 int ToPixelsX(float twips) { return ToPixels(twips, Tppx()); }
 int ToPixelsY(float twips) { return ToPixels(twips, Tppy()); }

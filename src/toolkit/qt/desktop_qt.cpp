@@ -1,0 +1,34 @@
+// The desktop changing under the program, as Qt's screens report it (on X11
+// they follow RandR and the window manager's _NET_WORKAREA).
+#include <QGuiApplication>
+#include <QScreen>
+
+#include "toolkit/common/registry.h"
+#include "toolkit/qt/backend.h"
+
+namespace tkqt {
+
+namespace {
+
+void Note() { tk::detail::NoteDesktopChange(); }
+
+void Watch(QScreen* screen) {
+  QObject::connect(screen, &QScreen::geometryChanged, qApp, Note);
+  QObject::connect(screen, &QScreen::availableGeometryChanged, qApp, Note);
+  QObject::connect(screen, &QScreen::logicalDotsPerInchChanged, qApp, Note);
+  QObject::connect(screen, &QScreen::physicalDotsPerInchChanged, qApp, Note);
+}
+
+}  // namespace
+
+void WatchDesktop() {
+  for (QScreen* screen : QGuiApplication::screens()) Watch(screen);
+  QObject::connect(qApp, &QGuiApplication::screenAdded, qApp, [](QScreen* screen) {
+    Watch(screen);
+    Note();
+  });
+  QObject::connect(qApp, &QGuiApplication::screenRemoved, qApp, Note);
+  QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, qApp, Note);
+}
+
+}  // namespace tkqt

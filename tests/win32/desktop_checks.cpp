@@ -1,0 +1,102 @@
+// The desktop changing under the program, as Windows tells it: a new work
+// area (a taskbar moved or resized) and a new display mode.
+#include <windows.h>
+
+#include <chrono>
+#include <cstdio>
+#include <thread>
+
+#include "check.h"
+#include "rgn/mod_RGN_UserFunction.h"
+#include "toolkit/toolkit.h"
+
+namespace {
+
+class Shown : public tk::Form {
+ public:
+  Shown() : tk::Form("Shown") {
+    SetBorderStyle(tk::FormBorder::None);
+    SetShowInTaskbar(false);
+    SetNoActivate(true);
+  }
+};
+
+bool ChangeNoted(std::uint64_t before) {
+  for (int i = 0; i < 100 && tk::DesktopChanges() == before; ++i) {
+    tk::DoEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return tk::DesktopChanges() != before;
+}
+
+// In pixels, as the program works it out for its canvas.
+int WorkAreaHeight() {
+  return static_cast<int>(static_cast<float>(mod_RGN_UserFunction::GetCanvasHeight()) /
+                          tk::TwipsPerPixelY());
+}
+
+}  // namespace
+
+void CheckDesktopChanges() {
+  Shown& form = tk::Get<Shown>();
+  form.Show();
+  RECT work{};
+  CHECK(::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0));
+
+  // A taskbar 40 pixels higher than before, then as it was. Windows tells
+  // every top-level window so; Wine 8 sets the work area without a word,
+  // so the check broadcasts what Windows would.
+  RECT smaller = work;
+  smaller.bottom -= 40;
+  for (const RECT& area : {smaller, work}) {
+    const std::uint64_t before = tk::DesktopChanges();
+    CHECK(::SystemParametersInfoW(SPI_SETWORKAREA, 0, const_cast<RECT*>(&area), SPIF_SENDCHANGE));
+    if (!ChangeNoted(before))
+      ::SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0, SMTO_ABORTIFHUNG,
+                            2000, nullptr);
+    CHECK(ChangeNoted(before));
+    CHECK(WorkAreaHeight() == area.bottom - area.top);
+  }
+
+  // Another display mode, where the system offers one.
+  DEVMODEW current{};
+  current.dmSize = sizeof current;
+  CHECK(::EnumDisplaySettingsW(nullptr, ENUM_CURRENT_SETTINGS, &current));
+  DEVMODEW other{};
+  other.dmSize = sizeof other;
+  bool found = false;
+  for (DWORD i = 0; !found && ::EnumDisplaySettingsW(nullptr, i, &other); ++i)
+    found = other.dmPelsWidth != current.dmPelsWidth && other.dmBitsPerPel == current.dmBitsPerPel;
+  if (!found) {
+    // Wine on a one-mode X screen: the message as Windows sends it after a
+    // mode change, to every top-level window.
+    std::printf("note: no other display mode here; WM_DISPLAYCHANGE sent by the check\n");
+    const std::uint64_t before = tk::DesktopChanges();
+    ::SendMessageTimeoutW(HWND_BROADCAST, WM_DISPLAYCHANGE, current.dmBitsPerPel,
+                          MAKELPARAM(current.dmPelsWidth, current.dmPelsHeight), SMTO_ABORTIFHUNG,
+                          2000, nullptr);
+    CHECK(ChangeNoted(before));
+  } else {
+    std::uint64_t before = tk::DesktopChanges();
+    const LONG changed =
+        ::ChangeDisplaySettingsExW(nullptr, &other, nullptr, CDS_FULLSCREEN, nullptr);
+    if (changed != DISP_CHANGE_SUCCESSFUL) {
+      std::printf("note: display mode %lux%lu refused (%ld); WM_DISPLAYCHANGE not checked\n",
+                  other.dmPelsWidth, other.dmPelsHeight, changed);
+    } else {
+      CHECK(ChangeNoted(before));
+      CHECK(tk::ScreenWidth() == static_cast<float>(other.dmPelsWidth) * tk::TwipsPerPixelX());
+      before = tk::DesktopChanges();
+      ::ChangeDisplaySettingsExW(nullptr, nullptr, nullptr, 0, nullptr);
+      CHECK(ChangeNoted(before));
+    }
+  }
+
+  // A per-monitor DPI change reaches the window itself.
+  const std::uint64_t before = tk::DesktopChanges();
+  RECT suggested{0, 0, 100, 100};
+  ::SendMessageW(reinterpret_cast<HWND>(static_cast<UINT_PTR>(form.hwnd())), WM_DPICHANGED,
+                 MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
+  CHECK(ChangeNoted(before));
+  tk::Unload(form);
+}
