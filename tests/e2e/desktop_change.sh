@@ -34,7 +34,7 @@ bare_base "$E2E_OUT/base.ppm"
 laid_out "panel quit"
 # 20 to 36 twips a tick at 15 twips a pixel: an ant walks at most 3 pixels
 # a tick; a second or so has passed.
-placements_near "$before" "${F[placements]}" 80 ||
+placements_near "$before" "${F[placements]}" 80 "$SCREEN_W" ||
   fail "the ants did not walk on from where they were: before $before, after ${F[placements]}"
 ok "the ants walked on from where they were"
 

@@ -293,10 +293,11 @@ count_ants() {
   ANTS_SEEN=$best
 }
 
-# placements_near A B PIXELS: every ant of B stands within PIXELS of an ant
-# of A with the same walking direction (frames 0-2 and 6-8 walk left).
+# placements_near A B PIXELS [WIDTH]: every ant of B stands within PIXELS of
+# an ant of A with the same walking direction (frames 0-2 and 6-8 walk left);
+# with WIDTH, also across the wrap at the screen's edges.
 placements_near() {
-  awk -v a="$1" -v b="$2" -v tol="$3" 'BEGIN {
+  awk -v a="$1" -v b="$2" -v tol="$3" -v width="${4:-0}" 'BEGIN {
     n = split(a, pa, ","); m = split(b, pb, ",")
     if (a == "-" || b == "-") exit (a == b ? 0 : 1)
     for (j = 1; j <= m; j++) {
@@ -304,6 +305,7 @@ placements_near() {
       for (i = 1; i <= n; i++) {
         split(pa[i], p, ":")
         d = p[1] - q[1]; if (d < 0) d = -d
+        if (width > 0 && width + 10 - d < d) d = width + 10 - d
         if (d <= tol && (p[2] % 6 < 3) == (q[2] % 6 < 3)) found = 1
       }
       if (!found) exit 1

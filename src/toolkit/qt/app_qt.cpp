@@ -268,6 +268,7 @@ Application::Application(int& argc, char** argv) {
   app = new QApplication(argc, argv);
   tkqt::EndOnSignals();
   tkqt::WatchDesktop();
+  tkqt::x11::KeepWindowState();
   if (QGuiApplication::platformName() == QLatin1String("offscreen"))
     default_handler = qInstallMessageHandler(QuietOffscreen);
   app->setQuitOnLastWindowClosed(false);

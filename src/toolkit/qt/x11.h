@@ -26,6 +26,10 @@ bool SetShape(QWidget& widget, const QRegion* region);
 // the last.
 std::string DisplayProblem();
 
+// Keeps the program's windows above, out of the taskbar and (frameless
+// ones) on every desktop, whatever other clients do to them.
+void KeepWindowState();
+
 // Whether a compositing manager runs on the default screen (it owns the
 // _NET_WM_CM_Sn selection).
 bool CompositorRunning();

@@ -1,0 +1,153 @@
+// A desktop toy's window keeps what it is whatever other clients do to it:
+// after another client unmaps and maps it, a new window manager adopts it or
+// someone iconifies it, it is again above the others, out of the taskbar and
+// on every virtual desktop.
+#include <xcb/xcb.h>
+
+#include <QtGui/qguiapplication_platform.h>
+#include <QAbstractNativeEventFilter>
+#include <QCoreApplication>
+#include <QGuiApplication>
+#include <cstdlib>
+#include <cstring>
+
+#include "toolkit/qt/impl.h"
+#include "toolkit/qt/x11.h"
+
+namespace tkqt::x11 {
+
+namespace {
+
+struct Atoms {
+  xcb_atom_t wm_state, net_wm_state, above, skip_taskbar, skip_pager, sticky, net_wm_desktop;
+};
+
+xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
+  const auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(std::strlen(name)), name);
+  xcb_intern_atom_reply_t* reply = xcb_intern_atom_reply(c, cookie, nullptr);
+  const xcb_atom_t atom = reply ? reply->atom : xcb_atom_t{XCB_ATOM_NONE};
+  free(reply);
+  return atom;
+}
+
+// The form whose top-level window this is, if it is one of ours.
+tk::Form* FormOf(xcb_window_t window) {
+  for (tk::Form* f : tk::Forms()) {
+    QWidget* w = f->impl().widget.get();
+    if (w->windowHandle() != nullptr && static_cast<xcb_window_t>(w->winId()) == window) return f;
+  }
+  return nullptr;
+}
+
+// Frameless and without a taskbar button: nothing the user could bring it
+// back with, so it is on every desktop and never iconified.
+bool Toy(const tk::Form::Impl& impl) {
+  return impl.border == tk::FormBorder::None && !impl.in_taskbar;
+}
+
+class StateKeeper : public QAbstractNativeEventFilter {
+ public:
+  StateKeeper(xcb_connection_t* c, xcb_window_t root) : c_(c), root_(root) {
+    a_.wm_state = Intern(c, "WM_STATE");
+    a_.net_wm_state = Intern(c, "_NET_WM_STATE");
+    a_.above = Intern(c, "_NET_WM_STATE_ABOVE");
+    a_.skip_taskbar = Intern(c, "_NET_WM_STATE_SKIP_TASKBAR");
+    a_.skip_pager = Intern(c, "_NET_WM_STATE_SKIP_PAGER");
+    a_.sticky = Intern(c, "_NET_WM_STATE_STICKY");
+    a_.net_wm_desktop = Intern(c, "_NET_WM_DESKTOP");
+  }
+
+  bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
+    if (type != "xcb_generic_event_t") return false;
+    const auto* event = static_cast<const xcb_generic_event_t*>(message);
+    switch (event->response_type & 0x7f) {
+      case XCB_MAP_NOTIFY: {
+        const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
+        // A window manager forgets a window's state when it is withdrawn;
+        // whoever mapped it again, it is mapped with ours.
+        if (tk::Form* f = FormOf(e->window)) Reassert(e->window, f->impl());
+        break;
+      }
+      case XCB_REPARENT_NOTIFY: {
+        const auto* e = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
+        // A new window manager adopting the window.
+        if (e->parent != root_)
+          if (tk::Form* f = FormOf(e->window)) Reassert(e->window, f->impl());
+        break;
+      }
+      case XCB_PROPERTY_NOTIFY: {
+        const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (e->atom != a_.wm_state || e->state != XCB_PROPERTY_NEW_VALUE) break;
+        tk::Form* f = FormOf(e->window);
+        // Mapping an iconic window is how a client asks to be normal again.
+        if (f != nullptr && Toy(f->impl()) && Iconic(e->window)) {
+          xcb_map_window(c_, e->window);
+          xcb_flush(c_);
+        }
+        break;
+      }
+      default:
+        break;
+    }
+    return false;  // Qt handles every event as usual
+  }
+
+ private:
+  bool Iconic(xcb_window_t window) {
+    const auto cookie = xcb_get_property(c_, 0, window, a_.wm_state, a_.wm_state, 0, 1);
+    xcb_get_property_reply_t* reply = xcb_get_property_reply(c_, cookie, nullptr);
+    bool iconic = false;
+    if (reply != nullptr && xcb_get_property_value_length(reply) >= 4) {
+      std::uint32_t state = 0;
+      std::memcpy(&state, xcb_get_property_value(reply), 4);
+      iconic = state == 3;  // IconicState
+    }
+    free(reply);
+    return iconic;
+  }
+
+  void Send(xcb_window_t window, xcb_atom_t type, std::uint32_t d0, std::uint32_t d1,
+            std::uint32_t d2) {
+    xcb_client_message_event_t m{};
+    m.response_type = XCB_CLIENT_MESSAGE;
+    m.format = 32;
+    m.window = window;
+    m.type = type;
+    m.data.data32[0] = d0;
+    m.data.data32[1] = d1;
+    m.data.data32[2] = d2;
+    m.data.data32[3] = 1;  // from an application
+    xcb_send_event(c_, 0, root_,
+                   XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_SUBSTRUCTURE_REDIRECT,
+                   reinterpret_cast<const char*>(&m));
+  }
+
+  void Reassert(xcb_window_t window, const tk::Form::Impl& impl) {
+    constexpr std::uint32_t kAdd = 1;
+    if (impl.topmost) Send(window, a_.net_wm_state, kAdd, a_.above, 0);
+    if (!impl.in_taskbar) Send(window, a_.net_wm_state, kAdd, a_.skip_taskbar, a_.skip_pager);
+    if (Toy(impl)) {
+      Send(window, a_.net_wm_state, kAdd, a_.sticky, 0);
+      Send(window, a_.net_wm_desktop, 0xFFFFFFFFu, 1, 0);
+    }
+    xcb_flush(c_);
+  }
+
+  xcb_connection_t* c_;
+  xcb_window_t root_;
+  Atoms a_{};
+};
+
+}  // namespace
+
+void KeepWindowState() {
+  if (QGuiApplication::platformName() != QLatin1String("xcb")) return;
+  auto* x = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
+  if (x == nullptr || x->connection() == nullptr) return;
+  xcb_connection_t* c = x->connection();
+  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
+  static StateKeeper keeper(c, screen->root);
+  QCoreApplication::instance()->installNativeEventFilter(&keeper);
+}
+
+}  // namespace tkqt::x11
