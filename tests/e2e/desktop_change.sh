@@ -42,6 +42,10 @@ panel_start "$E2E_OUT"
 WORK_H=$((SCREEN_H - E2E_PANEL))
 cp "$E2E_OUT/base-with-panel.ppm" "$E2E_OUT/base.ppm"
 laid_out "panel back"
+# A new colony after the change stands on the new line too.
+choose_count 5
+laid_out "5 ants chosen after the panel came back"
+choose_count 10
 
 for size in 1024x768 1920x1080; do
   xrandr -s "$size" 2>>"$E2E_OUT/xrandr.log" || fail "xrandr -s $size failed (see $E2E_OUT/xrandr.log)"
