@@ -2,6 +2,7 @@
 #pragma once
 
 #include <QImage>
+#include <QPainter>
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
@@ -12,14 +13,14 @@
 #include <vector>
 
 #include "toolkit/common/registry.h"
+#include "toolkit/common/tiled_image.h"
 #include "toolkit/gdi.h"
 #include "toolkit/toolkit.h"
 
 namespace tkqt {
 
-// A persistent image: retained pixels, its device context's clip and the
-// part drawn since the last clear, so that clearing costs what was drawn and
-// not the whole screen-wide image.
+// A persistent image: its pixels (only those drawn on are stored, so that a
+// screen-wide image costs what is drawn on it) and its device context's clip.
 class Surface {
  public:
   Surface();
@@ -28,37 +29,32 @@ class Surface {
   Surface& operator=(const Surface&) = delete;
 
   gdi::HDC hdc() const { return hdc_; }
-  int width() const { return width_; }
-  int height() const { return height_; }
+  int width() const { return pixels_.width(); }
+  int height() const { return pixels_.height(); }
+  QRect rect() const { return QRect(0, 0, width(), height()); }
   void Resize(int width, int height);
-  bool allocated() const { return !image_.isNull(); }
-  QImage& image();  // allocates on first use
-  const QImage* image_if_allocated() const { return image_.isNull() ? nullptr : &image_; }
+  QRgb Pixel(int x, int y) const { return pixels_.Pixel(x, y); }
+  // Draws the part `from` of the image with its top-left at `at`.
+  void Draw(QPainter& p, QPoint at, const QRect& from) const;
+  const tk::detail::TiledImage& pixels() const { return pixels_; }
 
   tk::Color back_color() const { return back_color_; }
   void set_back_color(tk::Color c) { back_color_ = c; }
   void Clear();
-  // Remembers a drawn area: a short list of boxes, one per sprite-sized
-  // drawing, that collapses into one box when it grows long.
-  void MarkDrawn(const QRect& r);
+  void Fill(const QRect& r, QRgb c);
 
   const std::optional<QRegion>& clip() const { return clip_; }
   void set_clip(std::optional<QRegion> clip) { clip_ = std::move(clip); }
 
-  // Copies rows of `src` (at its `from` rect) to `to` on this surface.
-  void CopyFrom(const QImage& src, QPoint from, const QRect& to);
+  // Copies the part `from` of `src` to `to` (its size) on this surface.
+  void CopyFrom(const Surface& src, QPoint from, const QRect& to);
   // Copies all of `src` with its top-left at `at`, within the clip if any.
   void CopyClipped(const QImage& src, QPoint at);
 
  private:
   gdi::HDC hdc_;
-  int width_ = 0;
-  int height_ = 0;
-  QImage image_;
+  tk::detail::TiledImage pixels_;
   tk::Color back_color_ = 0xF0F0F0;  // the system face colour
-
-  tk::Color filled_with_ = 0xF0F0F0;  // the colour outside drawn_
-  std::vector<QRect> drawn_;
   std::optional<QRegion> clip_;
 };
 

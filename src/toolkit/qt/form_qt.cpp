@@ -56,27 +56,24 @@ void FormWidget::paintEvent(QPaintEvent* e) {
 
 void FormWidget::Paint(QPainter& p, const QRegion& dirty) {
   tk::Form::Impl& impl = form_->impl();
-  const QImage* image = impl.auto_redraw ? impl.surface.image_if_allocated() : nullptr;
+  const Surface& surface = impl.surface;
+  const auto fill = [&](const QRect& r) {
+    if (impl.auto_redraw)
+      surface.Draw(p, r.topLeft(), r);
+    else
+      p.fillRect(r, QColor(ToQRgb(surface.back_color())));
+  };
   if (impl.translucent) {
     // Transparent everywhere, then the picture inside the shape only.
     p.setCompositionMode(QPainter::CompositionMode_Source);
     for (const QRect& r : dirty) p.fillRect(r, Qt::transparent);
     const WindowRecord* w = WindowFromHandle(impl.hwnd);
     if (w && w->shape) p.setClipRegion(w->shape->intersected(dirty.boundingRect()));
-    if (image != nullptr)
-      p.drawImage(dirty.boundingRect().topLeft(), *image, dirty.boundingRect());
-    else
-      p.fillRect(dirty.boundingRect(), QColor(ToQRgb(impl.surface.back_color())));
+    fill(dirty.boundingRect());
     p.setClipping(false);
     p.setCompositionMode(QPainter::CompositionMode_SourceOver);
   } else {
-    for (const QRect& r : dirty) {
-      if (image != nullptr) {
-        p.drawImage(r.topLeft(), *image, r);
-      } else {
-        p.fillRect(r, QColor(ToQRgb(impl.surface.back_color())));
-      }
-    }
+    for (const QRect& r : dirty) fill(r);
   }
   // Lightweight controls are drawn by their form.
   for (std::size_t i = 0; i < form_->Controls().Count(); ++i) {
@@ -97,10 +94,7 @@ void FormWidget::Paint(QPainter& p, const QRegion& dirty) {
     } else if (auto* pic = dynamic_cast<PictureBoxImpl*>(&ci)) {
       const QRect shown = box & rect();
       if (shown.isEmpty() || !dirty.intersects(shown)) continue;
-      if (const QImage* pi = pic->surface.image_if_allocated())
-        p.drawImage(shown.topLeft(), *pi, shown.translated(-box.topLeft()));
-      else
-        p.fillRect(shown, QColor(ToQRgb(pic->surface.back_color())));
+      pic->surface.Draw(p, shown.topLeft(), shown.translated(-box.topLeft()));
     }
   }
 }

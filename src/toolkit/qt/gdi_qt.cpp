@@ -394,126 +394,102 @@ QRegion RegionFromRects(const tk::regions::BlockRects& block) {
   return region;
 }
 
-// Fills 32-bit pixels with the C library's vectorised fill: wchar_t is a
-// 32-bit unit here.
-void Fill32(QRgb* at, QRgb value, std::size_t n) {
-  static_assert(sizeof(wchar_t) == sizeof(QRgb));
-  std::wmemset(reinterpret_cast<wchar_t*>(at), static_cast<wchar_t>(value), n);
-}
-
 }  // namespace
 
-Surface::Surface() : hdc_(NewHandle(T().surfaces, kDcTag)) { T().surfaces.emplace(hdc_, this); }
+using tk::detail::PixelBox;
+
+PixelBox Box(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
+
+Surface::Surface() : hdc_(NewHandle(T().surfaces, kDcTag)) {
+  T().surfaces.emplace(hdc_, this);
+  pixels_.Reset(0, 0, ToQRgb(back_color_));
+}
 
 Surface::~Surface() { T().surfaces.erase(hdc_); }
 
 void Surface::Resize(int width, int height) {
-  if (width == width_ && height == height_) return;
-  width_ = std::max(0, width);
-  height_ = std::max(0, height);
-  // A new size starts clear; the image is made again when first drawn on.
-  image_ = QImage();
-  drawn_.clear();
-  filled_with_ = back_color_;
+  width = std::max(0, width);
+  height = std::max(0, height);
+  if (width == this->width() && height == this->height()) return;
+  // A new size starts clear.
+  pixels_.Reset(width, height, ToQRgb(back_color_));
 }
 
-QImage& Surface::image() {
-  if (image_.isNull() && width_ > 0 && height_ > 0) {
-    image_ = QImage(width_, height_, QImage::Format_RGB32);
-    image_.fill(ToQRgb(filled_with_));
+void Surface::Clear() { pixels_.FillAll(ToQRgb(back_color_)); }
+
+void Surface::Fill(const QRect& r, QRgb c) { pixels_.Fill(Box(r), c); }
+
+void Surface::Draw(QPainter& p, QPoint at, const QRect& from) const {
+  // Gathered into one block a few rows at a time, so the painter gets one
+  // image per band however many tiles it spans.
+  constexpr int kBand = 64;
+  static std::vector<QRgb> band;
+  const QRect part = from & rect();
+  if (part.isEmpty()) return;
+  const QPoint offset = at - from.topLeft();
+  for (int top = part.top(); top <= part.bottom(); top += kBand) {
+    const QRect rows(part.left(), top, part.width(), std::min(kBand, part.bottom() + 1 - top));
+    band.resize(static_cast<std::size_t>(rows.width()) * static_cast<std::size_t>(rows.height()));
+    pixels_.Read(Box(rows), [&](int x, int y, const QRgb* px, QRgb value, int n) {
+      QRgb* to =
+          band.data() + static_cast<std::size_t>(y - rows.top()) * rows.width() + (x - rows.left());
+      if (px != nullptr)
+        std::memcpy(to, px, static_cast<std::size_t>(n) * sizeof(QRgb));
+      else
+        std::fill(to, to + n, value);
+    });
+    const QImage image(reinterpret_cast<const uchar*>(band.data()), rows.width(), rows.height(),
+                       rows.width() * 4, QImage::Format_RGB32);
+    p.drawImage(rows.topLeft() + offset, image);
   }
-  return image_;
 }
 
-void Surface::MarkDrawn(const QRect& r) {
-  constexpr std::size_t kMaxBoxes = 64;
-  const QRect box = r & QRect(0, 0, width_, height_);
-  if (box.isEmpty()) return;
-  if (!drawn_.empty() && drawn_.back().contains(box)) return;
-  if (drawn_.size() < kMaxBoxes) {
-    drawn_.push_back(box);
-    return;
-  }
-  QRect all = box;
-  for (const QRect& d : drawn_) all |= d;
-  drawn_.assign(1, all);
-}
-
-void Surface::Clear() {
-  if (image_.isNull()) {
-    filled_with_ = back_color_;
-    drawn_.clear();
-    return;
-  }
-  const QRgb c = ToQRgb(back_color_);
-  uchar* bits = image_.bits();
-  const qsizetype bpl = image_.bytesPerLine();
-  const auto fill = [&](const QRect& area) {
-    for (int y = area.top(); y <= area.bottom(); ++y)
-      Fill32(reinterpret_cast<QRgb*>(bits + y * bpl) + area.left(), c,
-             static_cast<std::size_t>(area.width()));
-  };
-  if (filled_with_ == back_color_) {
-    for (const QRect& d : drawn_) fill(d);
-  } else {
-    fill(image_.rect());
-  }
-  filled_with_ = back_color_;
-  drawn_.clear();
-}
-
-void Surface::CopyFrom(const QImage& src, QPoint from, const QRect& to) {
-  QImage& dst = image();
-  if (dst.isNull()) return;
-  const QRect target = to & dst.rect();
+void Surface::CopyFrom(const Surface& src, QPoint from, const QRect& to) {
+  const QRect target = to & rect();
   if (target.isEmpty()) return;
-  const int sx = from.x() + (target.left() - to.left());
-  const int sy = from.y() + (target.top() - to.top());
-  const qsizetype dpl = dst.bytesPerLine();
-  const qsizetype spl = src.bytesPerLine();
-  uchar* d = dst.bits() + target.top() * dpl + target.left() * 4;
-  const uchar* s = src.constBits() + sy * spl + sx * 4;
-  const auto bytes = static_cast<std::size_t>(target.width()) * 4;
-  const bool opaque = src.format() == QImage::Format_RGB32;
-  for (int y = 0; y < target.height(); ++y, d += dpl, s += spl) {
-    if (opaque) {
-      std::memcpy(d, s, bytes);
-    } else {
-      const auto* sp = reinterpret_cast<const QRgb*>(s);
-      auto* dp = reinterpret_cast<QRgb*>(d);
-      for (int i = 0; i < target.width(); ++i) dp[i] = sp[i] | 0xFF000000u;
-    }
+  const QPoint source = from + (target.topLeft() - to.topLeft());
+  const PixelBox box = Box(QRect(source, target.size()));
+  if (&src != this) {
+    pixels_.CopyFrom(src.pixels_, box, target.left(), target.top());
+    return;
   }
-  MarkDrawn(target);
+  // Within one image, by way of a copy of the part.
+  std::vector<QRgb> part(static_cast<std::size_t>(target.width()) *
+                         static_cast<std::size_t>(target.height()));
+  pixels_.Read(box, [&](int x, int y, const QRgb* px, QRgb value, int n) {
+    QRgb* at =
+        part.data() + static_cast<std::size_t>(y - source.y()) * target.width() + (x - source.x());
+    if (px != nullptr)
+      std::copy(px, px + n, at);
+    else
+      std::fill(at, at + n, value);
+  });
+  pixels_.Write(Box(target), [&](int x, int y, QRgb* d, int n) {
+    const QRgb* at = part.data() + static_cast<std::size_t>(y - target.top()) * target.width() +
+                     (x - target.left());
+    std::copy(at, at + n, d);
+  });
 }
 
 void Surface::CopyClipped(const QImage& src, QPoint at) {
-  QImage& dst = image();
-  const QRect to = QRect(at, src.size()) & dst.rect();
+  const QRect to = QRect(at, src.size()) & rect();
   if (to.isEmpty()) return;
+  const qsizetype spl = src.bytesPerLine();
+  const uchar* sbase = src.constBits();
+  const auto copy = [&](const QRect& part) {
+    pixels_.Write(Box(part), [&](int x, int y, QRgb* d, int n) {
+      const auto* sp = reinterpret_cast<const QRgb*>(sbase + (y - at.y()) * spl) + (x - at.x());
+      for (int i = 0; i < n; ++i) d[i] = sp[i] | 0xFF000000u;
+    });
+  };
   if (!clip_) {
-    CopyFrom(src, to.topLeft() - at, to);
+    copy(to);
     return;
   }
-  // One pass over the clip's rectangles, straight into the pixels.
-  const qsizetype dpl = dst.bytesPerLine();
-  const qsizetype spl = src.bytesPerLine();
-  uchar* dbase = dst.bits();
-  const uchar* sbase = src.constBits();
-  const int tl = to.left(), tt = to.top(), tr = to.right(), tb = to.bottom();
-  int dl = tr + 1, dt = tb + 1, dr = tl - 1, db = tt - 1;  // what was drawn
   for (const QRect& c : *clip_) {
-    const int l = std::max(c.left(), tl), r = std::min(c.right(), tr);
-    const int t = std::max(c.top(), tt), b = std::min(c.bottom(), tb);
-    if (l > r || t > b) continue;
-    dl = std::min(dl, l), dr = std::max(dr, r), dt = std::min(dt, t), db = std::max(db, b);
-    for (int y = t; y <= b; ++y) {
-      auto* d = reinterpret_cast<QRgb*>(dbase + y * dpl) + l;
-      const auto* sp = reinterpret_cast<const QRgb*>(sbase + (y - at.y()) * spl) + (l - at.x());
-      for (int i = 0; i <= r - l; ++i) d[i] = sp[i] | 0xFF000000u;
-    }
+    const QRect part = c & to;
+    if (!part.isEmpty()) copy(part);
   }
-  if (dl <= dr) MarkDrawn(QRect(QPoint(dl, dt), QPoint(dr, db)));
 }
 
 Surface* SurfaceFromDC(gdi::HDC dc) {
@@ -683,17 +659,10 @@ BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
   auto* r = Region(rgn);
   auto b = tkqt::T().brushes.find(brush);
   if (s == nullptr || r == nullptr || b == tkqt::T().brushes.end()) return FALSE;
-  QImage& img = s->image();
-  if (img.isNull()) return TRUE;
-  QRegion area = r->get().intersected(img.rect());
+  QRegion area = r->get().intersected(s->rect());
   if (s->clip()) area = area.intersected(*s->clip());
   const QRgb c = tkqt::ToQRgb(b->second);
-  for (const QRect& q : area) {
-    for (int y = q.top(); y <= q.bottom(); ++y)
-      tkqt::Fill32(reinterpret_cast<QRgb*>(img.scanLine(y)) + q.left(), c,
-                   static_cast<std::size_t>(q.width()));
-  }
-  s->MarkDrawn(area.boundingRect());
+  for (const QRect& q : area) s->Fill(q, c);
   return TRUE;
 }
 
@@ -727,12 +696,11 @@ BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWO
   to &= QRect(0, 0, d->width(), d->height());
   if (to.isEmpty()) return TRUE;
   const QPoint origin = from.topLeft() + (to.topLeft() - QPoint(x, y));
-  const QImage& simg = s->image();
   if (d->clip()) {
     for (const QRect& part : d->clip()->intersected(to))
-      d->CopyFrom(simg, origin + (part.topLeft() - to.topLeft()), part);
+      d->CopyFrom(*s, origin + (part.topLeft() - to.topLeft()), part);
   } else {
-    d->CopyFrom(simg, origin, to);
+    d->CopyFrom(*s, origin, to);
   }
   return TRUE;
 }
@@ -740,7 +708,7 @@ BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWO
 COLORREF GetPixel(HDC dc, int x, int y) {
   tkqt::Surface* s = tkqt::SurfaceFromDC(dc);
   if (s == nullptr || x < 0 || y < 0 || x >= s->width() || y >= s->height()) return CLR_INVALID;
-  return tkqt::FromQRgb(s->image().pixel(x, y));
+  return tkqt::FromQRgb(s->Pixel(x, y));
 }
 
 int GetWindowRgn(HWND wnd, HRGN rgn) {
