@@ -45,6 +45,12 @@ void AcceptMessageBox();
 
 // Sends a key to a form's window as the user would: "Return", "Escape".
 void PressKey(Form& form, const std::string& key);
+// The mouse on a form's window, delivered as the platform delivers it: a
+// press or a release of `button` (tk::kLeftButton …) at (x, y) pixels of
+// its client area. Handlers run as for the user's own mouse.
+void PressMouse(Form& form, int button, int x, int y);
+void ReleaseMouse(Form& form, int button, int x, int y);
+
 // Asks the window system to close the form's window (its close box).
 void RequestClose(Form& form);
 

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <optional>
 #include <thread>
 
 #include "assets/frm_RGN_Picture.h"
@@ -396,6 +400,61 @@ TEST_F(Colony, LongRunsKeepOneRegionAliveAndNoMore) {
     if (tick % 1000 == 999) {
       ASSERT_EQ(gdi::LiveObjectCount(), live) << "after tick " << tick;
     }
+  }
+}
+
+// A person holds the button for a tick or more while the ant walks on; the
+// release lands where the press did, most likely beside the ant by then.
+TEST_F(Colony, AClickHeldWhileTheAntWalksOnEndsTheProgram) {
+  // A pixel of a foot (the shape's lowest rows) that the ant has left after
+  // one, two and five ticks.
+  const auto start = [&] {
+    Place({Ant(3000, 20, 0)});
+    Tick();
+  };
+  start();
+  const Mask pressed = WindowShape(*form);
+  std::vector<Mask> later;
+  for (int i = 1; i <= 5; ++i) {
+    Tick();
+    later.push_back(WindowShape(*form));
+  }
+  int bottom = 0;
+  for (const Pixel& p : pressed) bottom = std::max(bottom, p.second);
+  std::optional<Pixel> found;
+  for (const Pixel& p : pressed)
+    if (p.second >= bottom - 2 && !later[0].count(p) && !later[1].count(p) && !later[4].count(p))
+      found = p;
+  ASSERT_TRUE(found.has_value()) << "no foot pixel the ant leaves behind";
+  const Pixel foot = *found;
+  start();
+  struct Case {
+    const char* what;
+    int button;
+    int ticks;
+    int dx;
+    int status;  // 0: the click ended the program; 7: it ran on
+  };
+  const Case cases[] = {
+      {"held for one tick", tk::kLeftButton, 1, 0, 0},
+      {"held for two ticks", tk::kLeftButton, 2, 0, 0},
+      {"held for five ticks", tk::kLeftButton, 5, 0, 0},
+      {"released a pixel off", tk::kLeftButton, 2, 1, 0},
+      {"dragged away", tk::kLeftButton, 2, 60, 7},
+      {"the middle button", tk::kMiddleButton, 2, 0, 7},
+      {"the right button, menu dismissed", tk::kRightButton, 2, 0, 7},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EXIT(
+        {
+          tk::testing::WhenPopupOpens([](tk::testing::PopupView& v) { v.Dismiss(); });
+          tk::testing::PressMouse(*form, c.button, foot.first, foot.second);
+          for (int i = 0; i < c.ticks; ++i) Tick();
+          tk::testing::ReleaseMouse(*form, c.button, foot.first + c.dx, foot.second);
+          std::_Exit(7);
+        },
+        ::testing::ExitedWithCode(c.status), "");
   }
 }
 

@@ -15,7 +15,7 @@
 //   probe snap OUT.ppm                                 the whole screen as it is
 //   probe frame WIN --base B.ppm [--save P.ppm]        what differs from the bare desktop
 //   probe watch WIN --base B.ppm --ms T [--max-ants N] [--save-dir D]
-//   probe press WIN BUTTON [--click] [--beside] [--within X,Y,W,H]
+//   probe press WIN BUTTON [--click] [--hold MS | --keep] [--leg] [--beside] [--within X,Y,W,H]
 //   probe catch X Y W H --ms T                         a window that reports button presses
 //   probe panel-diff B.ppm WORKAREA_H                  pixels of the panel changed since B
 //   probe popups                                       viewable override-redirect windows
@@ -215,6 +215,12 @@ std::vector<Rect> ShapeRects(Window w) {
   for (int i = 0; i < count; ++i) out.push_back({r[i].x, r[i].y, r[i].width, r[i].height});
   if (r) XFree(r);
   return out;
+}
+
+bool SameRects(const std::vector<Rect>& a, const std::vector<Rect>& b) {
+  return std::equal(a.begin(), a.end(), b.begin(), b.end(), [](const Rect& p, const Rect& q) {
+    return p.x == q.x && p.y == q.y && p.w == q.w && p.h == q.h;
+  });
 }
 
 // Areas of the screen covered by something other than the ants' window and
@@ -474,7 +480,7 @@ std::map<std::string, std::string> Options(int argc, char** argv, int from, std:
     std::string a = argv[i];
     if (a.rfind("--", 0) == 0) {
       const std::string key = a.substr(2);
-      if (key == "click" || key == "beside") opts[key] = "1";
+      if (key == "click" || key == "beside" || key == "leg" || key == "keep") opts[key] = "1";
       else if (i + 1 < argc) opts[key] = argv[++i];
       else Die("option " + a + " needs a value");
     } else {
@@ -581,6 +587,9 @@ int CmdWatch(Window ants, const std::map<std::string, std::string>& o) {
 // A press (and with --click, a release) at a pixel of the shape, or with
 // --beside at a pixel just next to the shape but outside it, chosen and
 // pressed while the server is grabbed, so the ants cannot move in between.
+// The pixel is the middle of an ant's body, or with --leg one of its feet.
+// --hold MS releases the button MS milliseconds later, as a person's click
+// does while the ants walk on; --keep leaves it pressed.
 int CmdPress(Window ants, int button, const std::map<std::string, std::string>& o) {
   std::optional<Rect> within;
   if (o.count("within")) {
@@ -590,6 +599,17 @@ int CmdPress(Window ants, int button, const std::map<std::string, std::string>& 
   }
   int ev, er, maj, min;
   if (!XTestQueryExtension(dpy, &ev, &er, &maj, &min)) Die("no XTest extension");
+  if (o.count("leg")) {
+    // Openbox holds every press on a client for its own bindings and then
+    // replays it against the shapes of that moment: a foot pressed just
+    // before the next tick may have walked off by then. Press right after a
+    // tick has reshaped the window instead, as a person's hand lands on what
+    // it sees.
+    const std::vector<Rect> before = ShapeRects(ants);
+    const auto until = Clock::now() + std::chrono::milliseconds(500);
+    while (Clock::now() < until && SameRects(ShapeRects(ants), before))
+      std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
   XGrabServer(dpy);
   const Rect g = Geometry(ants);
   const std::vector<Rect> shape = ShapeRects(ants);
@@ -599,7 +619,27 @@ int CmdPress(Window ants, int button, const std::map<std::string, std::string>& 
     return false;
   };
   std::optional<std::pair<int, int>> at;
-  if (!o.count("beside")) {
+  if (o.count("leg")) {
+    // The lowest row of the shape is the ants' feet. A foot shows (and takes
+    // the press) only once the window manager's frame has its shape too.
+    const Window top = TopLevelOf(ants);
+    const Rect fg = Geometry(top);
+    const std::vector<Rect> frame_shape = top != ants ? ShapeRects(top) : std::vector<Rect>{};
+    auto shown = [&](int x, int y) {
+      if (top == ants) return true;
+      for (const Rect& r : frame_shape)
+        if (r.Contains(g.x + x - fg.x, g.y + y - fg.y)) return true;
+      return false;
+    };
+    int bottom = -1;
+    for (const Rect& r : shape)
+      if (r.x >= 0 && r.x + r.w <= g.w) bottom = std::max(bottom, r.y + r.h - 1);
+    for (const Rect& r : shape) {
+      if (at || r.x < 0 || r.x + r.w > g.w || r.y + r.h - 1 != bottom) continue;
+      for (int x = r.x; x < r.x + r.w && !at; ++x)
+        if (shown(x, bottom)) at = {{g.x + x, g.y + bottom}};
+    }
+  } else if (!o.count("beside")) {
     // The middle of the biggest rectangle: the ant's body rather than a leg.
     const Rect* best = nullptr;
     for (const Rect& r : shape)
@@ -627,7 +667,8 @@ int CmdPress(Window ants, int button, const std::map<std::string, std::string>& 
   XUngrabServer(dpy);
   XSync(dpy, False);
   // A press without --click is released now: the program saw the press first.
-  if (!o.count("click")) {
+  if (o.count("hold")) std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(o.at("hold"))));
+  if (!o.count("click") && !o.count("keep")) {
     XTestFakeButtonEvent(dpy, static_cast<unsigned>(button), False, 0);
     XSync(dpy, False);
   }

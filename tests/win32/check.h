@@ -33,4 +33,5 @@ void CheckWindowShape();
 void CheckSurfaces();
 void CheckForms();
 void CheckDesktopChanges();
+void CheckMouse();
 void CheckResources(const wchar_t* exe);

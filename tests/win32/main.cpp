@@ -14,6 +14,7 @@ int main(int argc, char** argv) {
   CheckSurfaces();
   CheckForms();
   CheckDesktopChanges();
+  CheckMouse();
 
   wchar_t self[MAX_PATH] = {};
   ::GetModuleFileNameW(nullptr, self, MAX_PATH);

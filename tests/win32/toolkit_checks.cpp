@@ -59,6 +59,22 @@ class Ticking : public tk::Form {
   int ticks = 0;
 };
 
+class Pad : public tk::Form {
+ public:
+  Pad() : tk::Form("Pad") {
+    SetBorderStyle(tk::FormBorder::None);
+    SetShowInTaskbar(false);
+    SetNoActivate(true);
+    SetWidth(Px(200));
+    SetHeight(Py(100));
+    Show();
+  }
+  void MouseDown(int button, int, float, float) override { last_down = button; }
+  void Click() override { ++clicks; }
+  int last_down = 0;
+  int clicks = 0;
+};
+
 // Two 2x2 pictures side by side: red left, and one opaque white pixel.
 tk::Bitmap Picture() {
   tk::Bitmap b{4, 2, {}};
@@ -173,4 +189,30 @@ void CheckForms() {
   while (std::chrono::steady_clock::now() < later) tk::DoEvents();
   CHECK(t.ticks == stopped);
   tk::Unload(t);
+}
+
+void CheckMouse() {
+  // A click is the left press and its release, held as long as a person
+  // holds it, unless the pointer was dragged away.
+  Pad& pad = tk::Get<Pad>();
+  struct Case {
+    int button, dx, dy;
+    bool clicks;
+  };
+  const int far = 60;  // well beyond any drag threshold
+  const Case cases[] = {
+      {tk::kLeftButton, 0, 0, true},    {tk::kLeftButton, 1, 1, true},
+      {tk::kLeftButton, far, 0, false}, {tk::kLeftButton, 0, far, false},
+      {tk::kRightButton, 0, 0, false},  {tk::kMiddleButton, 0, 0, false},
+  };
+  for (const Case& c : cases) {
+    pad.clicks = 0;
+    tk::testing::PressMouse(pad, c.button, 70, 30);
+    CHECK(pad.last_down == c.button);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::milliseconds(150);
+    while (std::chrono::steady_clock::now() < until) tk::DoEvents();
+    tk::testing::ReleaseMouse(pad, c.button, 70 + c.dx, 30 + c.dy);
+    CHECK(pad.clicks == (c.clicks ? 1 : 0));
+  }
+  tk::Unload(pad);
 }

@@ -4,6 +4,7 @@
 #include <set>
 #include <vector>
 
+#include "toolkit/common/click.h"
 #include "toolkit/common/registry.h"
 #include "toolkit/toolkit.h"
 
@@ -99,6 +100,7 @@ bool Unload(Form& form, UnloadMode mode) {
   detail::Unloading().erase(&form);
   if (cancel) return false;
   if (!detail::IsListed(form)) return true;  // its handler unloaded it already
+  detail::Clicks().Forget(form);
   backend::Dismiss(form);
   detail::Bury(detail::Delist(form));
   // With no form left the program is done, as when the last window closes.

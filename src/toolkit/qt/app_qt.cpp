@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
+#include <QMouseEvent>
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
@@ -13,6 +14,7 @@
 #include <deque>
 #include <map>
 
+#include "toolkit/common/click.h"
 #include "toolkit/common/registry.h"
 #include "toolkit/qt/impl.h"
 #include "toolkit/qt/x11.h"
@@ -57,6 +59,22 @@ void BuildMenu(QMenu& into, const tk::Menu& menu, std::map<QAction*, tk::Menu*>&
     actions[a] = item;
   }
 }
+
+// Only the left button chooses an entry, as in a classic popup menu: QMenu
+// would take a right press-drag-release over an entry as a choice. A press
+// of any button outside the menus still closes them.
+class LeftButtonOnly : public QObject {
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (e->type() != QEvent::MouseButtonPress && e->type() != QEvent::MouseButtonRelease &&
+        e->type() != QEvent::MouseButtonDblClick)
+      return false;
+    auto* m = static_cast<QMouseEvent*>(e);
+    auto* menu = qobject_cast<QMenu*>(watched);
+    return m->button() != Qt::LeftButton && menu != nullptr &&
+           menu->rect().contains(m->position().toPoint());
+  }
+};
 
 void SendKey(QWidget* to, int key) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
@@ -192,7 +210,11 @@ void Form::PopupMenu(Menu& menu) {
   QMenu popup(impl_->widget.get());
   std::map<QAction*, Menu*> actions;
   tkqt::BuildMenu(popup, menu, actions);
+  tkqt::LeftButtonOnly left_only;
+  popup.installEventFilter(&left_only);
+  for (QMenu* sub : popup.findChildren<QMenu*>()) sub->installEventFilter(&left_only);
   tkqt::RunPopupHook(&popup);
+  detail::Clicks().Cancel();  // the menu takes the mouse
   QAction* chosen = popup.exec(QCursor::pos());
   if (chosen == nullptr) return;
   auto it = actions.find(chosen);
@@ -207,6 +229,7 @@ void MsgBox(const std::string& text) {
                   QString::fromStdString(text), QMessageBox::Ok);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   tkqt::OpenBox() = &box;
+  detail::Clicks().Cancel();
   tkqt::RunModalHook();
   box.exec();
   tkqt::OpenBox() = nullptr;
@@ -311,6 +334,26 @@ void PressKey(Form& form, const std::string& key) {
   QWidget* w = tkqt::WidgetOf(form);
   QWidget* target = w->focusWidget() ? w->focusWidget() : w;
   tkqt::Guard([&] { tkqt::SendKey(target, code); });
+}
+
+static void SendMouse(Form& form, QEvent::Type type, int button, int x, int y) {
+  const Qt::MouseButton b = button == kLeftButton     ? Qt::LeftButton
+                            : button == kRightButton  ? Qt::RightButton
+                            : button == kMiddleButton ? Qt::MiddleButton
+                                                      : Qt::NoButton;
+  if (b == Qt::NoButton) throw Error("unknown mouse button " + std::to_string(button));
+  QWidget* w = tkqt::WidgetOf(form);
+  const QPointF local(x, y);
+  const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? b : Qt::NoButton;
+  QMouseEvent e(type, local, local, w->mapToGlobal(local), b, held, Qt::NoModifier);
+  QApplication::sendEvent(w, &e);
+}
+
+void PressMouse(Form& form, int button, int x, int y) {
+  SendMouse(form, QEvent::MouseButtonPress, button, x, y);
+}
+void ReleaseMouse(Form& form, int button, int x, int y) {
+  SendMouse(form, QEvent::MouseButtonRelease, button, x, y);
 }
 
 void RequestClose(Form& form) { tkqt::WidgetOf(form)->close(); }

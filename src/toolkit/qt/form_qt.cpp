@@ -9,6 +9,7 @@
 #include <QPaintEvent>
 #include <QPainter>
 #include <QScreen>
+#include <QStyleHints>
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
@@ -16,6 +17,7 @@
 #include <utility>
 #include <vector>
 
+#include "toolkit/common/click.h"
 #include "toolkit/common/registry.h"
 #include "toolkit/qt/impl.h"
 #include "toolkit/qt/x11.h"
@@ -213,22 +215,27 @@ void FormWidget::PaintDirect() {
   direct.Flush();
 }
 
-void FormWidget::mousePressEvent(QMouseEvent* e) {
-  int button = 0;
-  switch (e->button()) {
+static int ButtonOf(Qt::MouseButton b) {
+  switch (b) {
     case Qt::LeftButton:
-      button = tk::kLeftButton;
-      break;
+      return tk::kLeftButton;
     case Qt::RightButton:
-      button = tk::kRightButton;
-      break;
+      return tk::kRightButton;
     case Qt::MiddleButton:
-      button = tk::kMiddleButton;
-      break;
+      return tk::kMiddleButton;
     default:
-      return;
+      return 0;
   }
-  pressed_ = e->button();
+}
+
+void FormWidget::mousePressEvent(QMouseEvent* e) {
+  const int button = ButtonOf(e->button());
+  if (button == 0) {
+    tk::detail::Clicks().Cancel();
+    return;
+  }
+  const QPoint at = e->position().toPoint();
+  tk::detail::Clicks().Press(*form_, button, at.x(), at.y());
   int shift = 0;
   if (e->modifiers() & Qt::ShiftModifier) shift |= 1;
   if (e->modifiers() & Qt::ControlModifier) shift |= 2;
@@ -236,20 +243,13 @@ void FormWidget::mousePressEvent(QMouseEvent* e) {
   const float x = static_cast<float>(e->position().x() * Tppx());
   const float y = static_cast<float>(e->position().y() * Tppy());
   tk::Form* form = form_;
-  QPointer<FormWidget> alive(this);
   Guard([&] { form->MouseDown(button, shift, x, y); });
-  // A popup menu took the release; no click follows it.
-  if (alive && QApplication::mouseButtons() == Qt::NoButton && e->button() != Qt::LeftButton)
-    pressed_ = Qt::NoButton;
 }
 
 void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
-  const bool click = pressed_ == Qt::LeftButton && e->button() == Qt::LeftButton;
-  pressed_ = Qt::NoButton;
-  if (!click) return;
   const QPoint at = e->position().toPoint();
-  if (!rect().contains(at)) return;
-  if (WindowRecord* w = WindowFromHandle(form_->hwnd()); w && w->shape && !w->shape->contains(at))
+  const int slop = QGuiApplication::styleHints()->startDragDistance();
+  if (!tk::detail::Clicks().Release(*form_, ButtonOf(e->button()), at.x(), at.y(), {slop, slop}))
     return;
   tk::Form* form = form_;
   Guard([&] { form->Click(); });
@@ -518,7 +518,8 @@ void Form::Show() {
 }
 
 void Form::ShowModal() {
-  tkqt::HandlerScope scope;  // keeps this form alive until the call returns
+  tkqt::HandlerScope scope;   // keeps this form alive until the call returns
+  detail::Clicks().Cancel();  // the dialog takes the mouse
   impl_->widget->setWindowModality(Qt::ApplicationModal);
   Show();
   QEventLoop loop;

@@ -41,7 +41,6 @@ class FormWidget : public QWidget {
 
   tk::Form* form_;
   std::vector<std::uint32_t> strip_;  // one box of a direct repaint
-  Qt::MouseButton pressed_ = Qt::NoButton;
 };
 
 }  // namespace tkqt

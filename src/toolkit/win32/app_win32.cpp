@@ -1,4 +1,5 @@
 // The application, form unloading, popup menus, message box, yield and end.
+#include "toolkit/common/click.h"
 #include "toolkit/common/registry.h"
 #include "toolkit/win32/impl.h"
 
@@ -159,9 +160,10 @@ void Form::PopupMenu(Menu& menu) {
   HWND previous = ::GetForegroundWindow();
   ::SetForegroundWindow(impl_->hwnd);
   if (tkw32::HasPopupHook()) tkw32::RunPopupHook(impl_->hwnd, h);
+  detail::Clicks().Cancel();  // the menu takes the mouse
   const int chosen = static_cast<int>(
-      ::TrackPopupMenu(h, TPM_RETURNCMD | TPM_RIGHTBUTTON | TPM_LEFTALIGN | TPM_TOPALIGN, at.x,
-                       at.y, 0, impl_->hwnd, nullptr));
+      ::TrackPopupMenu(h, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, impl_->hwnd,
+                       nullptr));
   ::PostMessageW(impl_->hwnd, WM_NULL, 0, 0);
   ::DestroyMenu(h);
   if (previous != nullptr && previous != impl_->hwnd && ::IsWindow(previous))
@@ -179,6 +181,7 @@ void MsgBox(const std::string& text) {
   const std::wstring caption = tkw32::Wide(AppTitle());
   state.open = true;
   state.caption = caption;
+  detail::Clicks().Cancel();
   tkw32::RunModalHook();
   ::MessageBoxW(nullptr, tkw32::Wide(text).c_str(), caption.c_str(),
                 MB_OK | MB_TASKMODAL | MB_TOPMOST | MB_SETFOREGROUND);

@@ -1,4 +1,5 @@
 // Forms over top-level windows: lifetime, styles, persistent image, events.
+#include "toolkit/common/click.h"
 #include "toolkit/common/registry.h"
 #include "toolkit/win32/impl.h"
 
@@ -46,10 +47,13 @@ const wchar_t* ClassFor(const std::string& name) {
 int Button(UINT msg) {
   switch (msg) {
     case WM_LBUTTONDOWN:
+    case WM_LBUTTONUP:
       return tk::kLeftButton;
     case WM_RBUTTONDOWN:
+    case WM_RBUTTONUP:
       return tk::kRightButton;
     case WM_MBUTTONDOWN:
+    case WM_MBUTTONUP:
       return tk::kMiddleButton;
     default:
       return 0;
@@ -92,37 +96,34 @@ bool HandleFormMessage(tk::Form* form, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
     case WM_RBUTTONDOWN:
     case WM_MBUTTONDOWN: {
       const int button = Button(msg);
+      tk::detail::Clicks().Press(*form, button, GET_X_LPARAM(lp), GET_Y_LPARAM(lp));
       int shift = 0;
       if (wp & MK_SHIFT) shift |= 1;
       if (wp & MK_CONTROL) shift |= 2;
       if (::GetKeyState(VK_MENU) < 0) shift |= 4;
       const float x = static_cast<float>(GET_X_LPARAM(lp)) * Tppx();
       const float y = static_cast<float>(GET_Y_LPARAM(lp)) * Tppy();
-      if (button == tk::kLeftButton) {
-        // The release decides whether this press becomes a click.
-        impl.left_pressed = true;
-        ::SetCapture(hwnd);
-      }
+      // Its release must come back here wherever the ant has walked.
+      if (button == tk::kLeftButton) ::SetCapture(hwnd);
       Guard([&] { form->MouseDown(button, shift, x, y); });
       return true;
     }
-    case WM_LBUTTONUP: {
-      if (!impl.left_pressed) return true;
-      impl.left_pressed = false;
-      ::ReleaseCapture();
-      const POINT at{GET_X_LPARAM(lp), GET_Y_LPARAM(lp)};
-      RECT client;
-      ::GetClientRect(hwnd, &client);
-      if (!::PtInRect(&client, at)) return true;
-      HRGN shape = ::CreateRectRgn(0, 0, 0, 0);
-      const bool shaped = ::GetWindowRgn(hwnd, shape) != ERROR;
-      const bool inside = !shaped || ::PtInRegion(shape, at.x, at.y);
-      ::DeleteObject(shape);
-      if (inside) Guard([&] { form->Click(); });
+    case WM_LBUTTONUP:
+    case WM_RBUTTONUP:
+    case WM_MBUTTONUP: {
+      const tk::detail::DragSlop slop{::GetSystemMetrics(SM_CXDRAG) / 2,
+                                      ::GetSystemMetrics(SM_CYDRAG) / 2};
+      const bool click = tk::detail::Clicks().Release(*form, Button(msg), GET_X_LPARAM(lp),
+                                                      GET_Y_LPARAM(lp), slop);
+      if (msg == WM_LBUTTONUP && ::GetCapture() == hwnd) ::ReleaseCapture();
+      if (click) Guard([&] { form->Click(); });
       return true;
     }
+    case WM_XBUTTONDOWN:
+      tk::detail::Clicks().Cancel();
+      return false;
     case WM_CAPTURECHANGED:
-      impl.left_pressed = false;
+      if (reinterpret_cast<HWND>(lp) != hwnd) tk::detail::Clicks().Forget(*form);
       return true;
     case WM_KEYDOWN:
       if (wp == VK_RETURN || wp == VK_ESCAPE) return PressDialogKey(*form, wp);
@@ -586,6 +587,7 @@ void Form::ShowModal() {
     ::EnableWindow(h, FALSE);
     disabled.push_back(h);
   }
+  detail::Clicks().Cancel();  // the dialog takes the mouse
   impl_->modal = true;
   impl_->modal_done = false;
   Show();

@@ -18,8 +18,6 @@ struct tk::Form::Impl {
   bool modal_done = false;
   HICON icon = nullptr;
   HBRUSH back_brush = nullptr;  // for the labels' background
-  tk::Control* left_press = nullptr;
-  bool left_pressed = false;
 
   // Puts the style bits for border, taskbar and activation on the window,
   // keeping its client size.

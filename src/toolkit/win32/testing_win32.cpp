@@ -188,6 +188,32 @@ void PressKey(Form& form, const std::string& key) {
   if (::IsWindow(target)) ::SendMessageW(target, WM_KEYUP, vk, 1 | 0xC0000000);
 }
 
+static void SendMouse(Form& form, bool down, int button, int x, int y) {
+  UINT msg = 0;
+  WPARAM held = 0;
+  switch (button) {
+    case kLeftButton:
+      msg = down ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+      held = MK_LBUTTON;
+      break;
+    case kRightButton:
+      msg = down ? WM_RBUTTONDOWN : WM_RBUTTONUP;
+      held = MK_RBUTTON;
+      break;
+    case kMiddleButton:
+      msg = down ? WM_MBUTTONDOWN : WM_MBUTTONUP;
+      held = MK_MBUTTON;
+      break;
+    default:
+      throw Error("unknown mouse button " + std::to_string(button));
+  }
+  ::SendMessageW(form.impl().hwnd, msg, down ? held : 0,
+                 static_cast<LPARAM>(MAKELPARAM(static_cast<WORD>(x), static_cast<WORD>(y))));
+}
+
+void PressMouse(Form& form, int button, int x, int y) { SendMouse(form, true, button, x, y); }
+void ReleaseMouse(Form& form, int button, int x, int y) { SendMouse(form, false, button, x, y); }
+
 void RequestClose(Form& form) { ::SendMessageW(form.impl().hwnd, WM_CLOSE, 0, 0); }
 
 Bitmap Grab(Form& form) {
