@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
-#include <cstring>
 #include <set>
 #include <utility>
 #include <vector>
@@ -14,6 +13,7 @@
 #include "colony/Form1.h"
 #include "colony/random.h"
 #include "support/pictures.h"
+#include "support/window_shape.h"
 #include "toolkit/gdi.h"
 #include "toolkit/toolkit.h"
 
@@ -50,20 +50,9 @@ inline Mask ExpectedShape(const std::vector<Sprite>& sprites, int width, int hei
 // The visible pixels of the window, read through the window system.
 inline Mask WindowShape(tk::Form& form) {
   Mask m;
-  const gdi::HRGN probe = gdi::CreateRectRgn(0, 0, 0, 0);
-  if (gdi::GetWindowRgn(form.hwnd(), probe) != gdi::ERROR_RGN) {
-    const gdi::DWORD size = gdi::GetRegionData(probe, 0, nullptr);
-    std::vector<unsigned char> buf(size);
-    auto* data = reinterpret_cast<gdi::RGNDATA*>(buf.data());
-    gdi::GetRegionData(probe, size, data);
-    for (gdi::DWORD i = 0; i < data->rdh.nCount; ++i) {
-      gdi::RECT r;
-      std::memcpy(&r, buf.data() + sizeof(gdi::RGNDATAHEADER) + i * sizeof(gdi::RECT), sizeof r);
-      for (int y = r.top; y < r.bottom; ++y)
-        for (int x = r.left; x < r.right; ++x) m.insert({x, y});
-    }
-  }
-  gdi::DeleteObject(probe);
+  for (const gdi::RECT& r : test_support::WindowShapeRects(form).value_or(std::vector<gdi::RECT>{}))
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x) m.insert({x, y});
   return m;
 }
 

@@ -12,7 +12,9 @@
 #include "assets/bmp.h"
 #include "assets/sprites.h"
 #include "rgn/mod_RGN_UserFunction.h"
+#include "support/anchor.h"
 #include "support/pictures.h"
+#include "support/window_shape.h"
 #include "toolkit/gdi.h"
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
@@ -29,31 +31,17 @@ constexpr tk::Color kCanvasBack = 0x00336699;
 constexpr tk::Color kWorkBack = 0x000000FF;
 constexpr tk::Color kBlack = 0x00000000;
 
-inline bool& AnchorStays() {
-  static bool stays = true;
-  return stays;
-}
+using test_support::Anchor;
+using test_support::AnchorStays;
+inline void UnloadAll() { test_support::UnloadAllButAnchor(); }
 
-// Keeps the run from ever dropping to no form at all: to the toolkit that is
-// the end of the program, after which no modal loop runs any more.
-class Anchor : public tk::Form {
- public:
-  Anchor() : tk::Form("Anchor") {}
-  void QueryUnload(bool& cancel, tk::UnloadMode) override { cancel = AnchorStays(); }
-};
-
-inline void UnloadAll() {
-  for (tk::Form* f : tk::Forms())
-    if (f->Name() != "Anchor") tk::Unload(*f);
-}
-
-class EngineTest : public ::testing::Test {
+// The engine's own UnloadOtherForms must leave the anchor standing too.
+class EngineTest : public test_support::AnchoredTest {
  protected:
   void SetUp() override {
-    tk::Get<Anchor>();
-    UnloadAll();
+    AnchorStays() = true;
+    AnchoredTest::SetUp();
   }
-  void TearDown() override { UnloadAll(); }
 };
 
 inline float Tx(int px) { return static_cast<float>(px) * tk::TwipsPerPixelX(); }
@@ -147,22 +135,13 @@ inline Expected ExpectedFrame(const std::vector<Sprite>& sprites, int w, int h) 
 
 // The window's shape as a grid; false when the window has none.
 inline bool WindowShape(tk::Form& f, Grid<char>& out) {
-  const gdi::HRGN probe = gdi::CreateRectRgn(0, 0, 0, 0);
-  const int kind = gdi::GetWindowRgn(f.hwnd(), probe);
-  if (kind != gdi::ERROR_RGN) {
-    const gdi::DWORD size = gdi::GetRegionData(probe, 0, nullptr);
-    std::vector<unsigned char> data(size);
-    auto* rd = reinterpret_cast<gdi::RGNDATA*>(data.data());
-    gdi::GetRegionData(probe, size, rd);
-    const auto* rects =
-        reinterpret_cast<const gdi::RECT*>(data.data() + sizeof(gdi::RGNDATAHEADER));
-    for (gdi::DWORD i = 0; i < rd->rdh.nCount; ++i)
-      for (int y = rects[i].top; y < rects[i].bottom; ++y)
-        for (int x = rects[i].left; x < rects[i].right; ++x)
-          if (out.inside(x, y)) out.at(x, y) = true;
-  }
-  gdi::DeleteObject(probe);
-  return kind != gdi::ERROR_RGN;
+  const auto rects = test_support::WindowShapeRects(f);
+  if (!rects) return false;
+  for (const gdi::RECT& r : *rects)
+    for (int y = r.top; y < r.bottom; ++y)
+      for (int x = r.left; x < r.right; ++x)
+        if (out.inside(x, y)) out.at(x, y) = true;
+  return true;
 }
 
 // One frame; in colour mode each sprite passes its ink.

@@ -9,6 +9,7 @@
 
 #include "engine_support.h"
 #include "rgn/mod_RGN_UserFunction.h"
+#include "support/topmost.h"
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 
@@ -115,23 +116,8 @@ TEST_F(WindowHelpersDeathTest, UnloadOtherFormsWithTheOnlyFormsNameUnloadsNothin
 }
 
 TEST_F(WindowHelpersTest, SetTopMostShowsAHiddenFormAboveTheOthersWhereItIs) {
-  rgntest::Canvas& f = tk::Get<rgntest::Canvas>();
-  f.SetBorderStyle(tk::FormBorder::None);
-  f.SetLeft(1500);
-  f.SetTop(750);
-  f.SetWidth(3000);
-  f.SetHeight(1200);
-  ASSERT_FALSE(f.Visible());
-  ASSERT_FALSE(tk::testing::Traits(f).topmost);
-  mod_RGN_UserFunction::SetTopMost(f);
-  tk::DoEvents();
-  EXPECT_TRUE(f.Visible());
-  EXPECT_TRUE(tk::testing::Traits(f).topmost);
-  const tk::testing::PixelRect r = tk::testing::ClientRect(f);
-  EXPECT_EQ(r.x, 100);
-  EXPECT_EQ(r.y, 50);
-  EXPECT_EQ(r.width, 200);
-  EXPECT_EQ(r.height, 80);
+  test_support::ExpectTopmostShowsItWhereItIs(tk::Get<rgntest::Canvas>(),
+                                              mod_RGN_UserFunction::SetTopMost);
 }
 
 }  // namespace

@@ -19,6 +19,7 @@
 #include <utility>
 #include <vector>
 
+#include "support/anchor.h"
 #include "toolkit/gdi.h"
 #include "toolkit/toolkit.h"
 
@@ -58,14 +59,8 @@ class Probe : public tk::Form {
   }
 };
 
-// Stays loaded for the whole run, so that the suite never drops to no form
-// at all: that means the end of the program to the toolkit.
-class Anchor : public tk::Form {
- public:
-  Anchor() : tk::Form("Anchor") {}
-};
-
-inline bool IsAnchor(const tk::Form* f) { return f->Name() == "Anchor"; }
+using test_support::Anchor;
+using test_support::IsAnchor;
 
 // The loaded forms' names, in list order, without the anchor.
 inline std::vector<std::string> LoadedNames() {
@@ -77,15 +72,14 @@ inline std::vector<std::string> LoadedNames() {
 
 inline void UnloadAll() {
   Refusing().clear();
-  for (tk::Form* f : tk::Forms())
-    if (!IsAnchor(f)) tk::Unload(*f);
+  test_support::UnloadAllButAnchor();
 }
 
-class ToolkitTest : public ::testing::Test {
+class ToolkitTest : public test_support::AnchoredTest {
  protected:
   void SetUp() override {
-    tk::Get<Anchor>();
-    UnloadAll();
+    Refusing().clear();
+    AnchoredTest::SetUp();
     Log().clear();
     OnLoad() = nullptr;
   }

@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "support.h"
+#include "support/topmost.h"
 #include "toolkit/gdi.h"
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
@@ -102,28 +103,10 @@ TEST_F(WindowTest, ARefusedShapeStaysWithTheCaller) {
 }
 
 TEST_F(WindowTest, TopmostShowsAHiddenFormWhereItIs) {
-  Shaped& f = tk::Get<Shaped>();
-  f.SetBorderStyle(tk::FormBorder::None);
-  f.SetLeft(1500);
-  f.SetTop(750);
-  f.SetWidth(3000);
-  f.SetHeight(1200);
-  ASSERT_FALSE(f.Visible());
-  ASSERT_FALSE(tk::testing::Traits(f).topmost);
-  gdi::SetWindowPos(f.hwnd(), gdi::HWND_TOPMOST, 0, 0, 0, 0,
-                    gdi::SWP_SHOWWINDOW | gdi::SWP_NOMOVE | gdi::SWP_NOSIZE);
-  tk::DoEvents();
-  EXPECT_TRUE(f.Visible());
-  EXPECT_TRUE(tk::testing::Traits(f).topmost);
-  EXPECT_FLOAT_EQ(f.Left(), 1500);
-  EXPECT_FLOAT_EQ(f.Top(), 750);
-  EXPECT_FLOAT_EQ(f.Width(), 3000);
-  EXPECT_FLOAT_EQ(f.Height(), 1200);
-  const tk::testing::PixelRect r = tk::testing::ClientRect(f);
-  EXPECT_EQ(r.x, 100);
-  EXPECT_EQ(r.y, 50);
-  EXPECT_EQ(r.width, 200);
-  EXPECT_EQ(r.height, 80);
+  test_support::ExpectTopmostShowsItWhereItIs(tk::Get<Shaped>(), [](tk::Form& f) {
+    gdi::SetWindowPos(f.hwnd(), gdi::HWND_TOPMOST, 0, 0, 0, 0,
+                      gdi::SWP_SHOWWINDOW | gdi::SWP_NOMOVE | gdi::SWP_NOSIZE);
+  });
 }
 
 }  // namespace
