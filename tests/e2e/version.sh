@@ -35,33 +35,38 @@ check_dialog() {
   cx2=$((2 * DX + DW)) cy2=$((2 * DY + DH))
   ((cx2 >= SCREEN_W - 3 && cx2 <= SCREEN_W + 3)) ||
     fail "$what: the dialog (${DW}x${DH}+${DX}+${DY}) is not centred across the screen (${SCREEN_W} wide)"
-  local on
-  if ((cy2 >= SCREEN_H - 3 && cy2 <= SCREEN_H + 3)); then
-    on="the screen"
-  elif ((cy2 >= WORK_H - 3 && cy2 <= WORK_H + 3)); then
-    on="the work area (the screen less the panel)"
-  else
-    fail "$what: the dialog (${DW}x${DH}+${DX}+${DY}) is centred at y=$((cy2 / 2)), neither the screen's ($((SCREEN_H / 2))) nor the work area's ($((WORK_H / 2))) centre"
-  fi
-  ok "$what: 'バージョン情報' opens centred on $on (client area ${DW}x${DH}+${DX}+${DY})"
+  ((cy2 >= SCREEN_H - 3 && cy2 <= SCREEN_H + 3)) ||
+    fail "$what: the dialog (${DW}x${DH}+${DX}+${DY}) is centred at y=$((cy2 / 2)), not on the screen's centre ($((SCREEN_H / 2)); the work area's is $((WORK_H / 2)))"
+  ok "$what: 'バージョン情報' opens centred on the whole screen (client area ${DW}x${DH}+${DX}+${DY})"
   local above dialog_at ants_at
   above=$(xprop -id "$DIALOG" _NET_WM_STATE)
   dialog_at=$(stack_index "$DIALOG") ants_at=$(stack_index "$WIN")
   [[ $above == *_NET_WM_STATE_ABOVE* ]] || fail "$what: the dialog is not topmost: $above"
   ((dialog_at > ants_at)) || fail "$what: the dialog stacks below the ants (stacking index $dialog_at, ants $ants_at)"
   ok "$what: it is topmost and stacks in front of the ants' window"
-  local actions mwm
+  local actions mwm flags functions decorations
   actions=$(xprop -id "$DIALOG" _NET_WM_ALLOWED_ACTIONS)
+  [[ $actions == *_NET_WM_ACTION_MOVE* && $actions == *_NET_WM_ACTION_CLOSE* ]] ||
+    fail "$what: the window manager does not let the dialog be moved and closed: $actions"
   [[ $actions != *_NET_WM_ACTION_RESIZE* && $actions != *_NET_WM_ACTION_MAXIMIZE* ]] ||
     fail "$what: the window manager lets the dialog be resized or maximized: $actions"
-  # Openbox offers "minimize" to every window whatever it asks for; what we
-  # can check is that the dialog asks for no minimize and maximize functions
-  # (Motif hints: functions flag 1, MINIMIZE 8, MAXIMIZE 16).
+  # Motif hints, as the window manager reads them: functions MOVE 4 and
+  # CLOSE 32 only; decorations border 2, title 8, menu 16, without the
+  # resize handles 4 and the minimize 32 and maximize 64 boxes.
   mwm=$(xprop -id "$DIALOG" _MOTIF_WM_HINTS | sed 's/.*= //; s/,//g')
-  read -r flags functions _ <<<"$mwm"
-  ((flags & 1 && !(functions & 1) && !(functions & 24))) ||
-    fail "$what: the dialog does not ask to be spared minimize and maximize (_MOTIF_WM_HINTS $mwm)"
-  ok "$what: not resizable or maximizable; it asks for no minimize box (openbox shows one regardless)"
+  read -r flags functions decorations _ <<<"$mwm"
+  ((flags == 3 && functions == 0x24 && decorations == 0x1a)) ||
+    fail "$what: the dialog asks for more than moving and closing (_MOTIF_WM_HINTS $mwm)"
+  ok "$what: it asks to be moved and closed only; openbox offers no resizing or maximizing ($actions)"
+  # Openbox offers minimize to every dialog whatever it asks for; minimized,
+  # the dialog would have no way back and keep the ants waiting, so the
+  # program takes it back at once.
+  xdotool windowminimize "$DIALOG"
+  sleep 0.5
+  [[ $(xwininfo -id "$DIALOG" | awk '/Map State:/ {print $3}') == IsViewable ]] ||
+    fail "$what: minimized, the dialog stays hidden"
+  xprop -id "$DIALOG" WM_STATE | grep -q 'window state: Normal' || fail "$what: minimized, the dialog stays iconic"
+  ok "$what: a minimize request leaves it on the screen"
   wait_for 5 "the panel to settle" panel_empty
   ok "$what: tint2 shows no button for it"
 }

@@ -415,6 +415,7 @@ void Form::Impl::ApplyFlags() {
     widget->setFixedSize(widget->size());
   widget->winId();  // the native window exists from here on
   if (!in_taskbar) tkqt::x11::SkipTaskbar(*widget);
+  if (border == FormBorder::FixedDialog) tkqt::x11::MoveAndCloseOnly(*widget);
   // A shaped window would have Qt keep a copy of all of it, for the few
   // pixels its shape lets through: it puts its pixels itself.
   if (tkqt::WindowRecord* w = tkqt::WindowFromHandle(hwnd);

@@ -47,6 +47,21 @@ void SkipTaskbar(QWidget& widget) {
   xcb_flush(c);
 }
 
+void MoveAndCloseOnly(QWidget& widget) {
+  xcb_connection_t* c = Connection();
+  if (c == nullptr) return;
+  // _MOTIF_WM_HINTS: flags, functions, decorations, input mode, status.
+  constexpr std::uint32_t kFunctions = 1, kDecorations = 2;
+  constexpr std::uint32_t kMove = 4, kClose = 32;
+  constexpr std::uint32_t kBorder = 2, kTitle = 8, kMenu = 16;
+  const std::uint32_t hints[] = {kFunctions | kDecorations, kMove | kClose,
+                                 kBorder | kTitle | kMenu, 0, 0};
+  const xcb_atom_t atom = Atom(c, "_MOTIF_WM_HINTS");
+  xcb_change_property(c, XCB_PROP_MODE_REPLACE, static_cast<xcb_window_t>(widget.winId()), atom,
+                      atom, 32, 5, hints);
+  xcb_flush(c);
+}
+
 bool SetShape(QWidget& widget, const QRegion* region) {
   xcb_connection_t* c = Connection();
   if (c == nullptr || widget.windowHandle() == nullptr) return false;

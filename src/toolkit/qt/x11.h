@@ -15,6 +15,11 @@ namespace tkqt::x11 {
 // Keeps the window out of taskbars and pagers. Call before it is first shown.
 void SkipTaskbar(QWidget& widget);
 
+// Asks the window manager for a fixed dialog's frame: a title bar with a
+// close box, no minimise or maximise box and no resizing (Motif hints; Qt
+// would ask for resizing too). Call before it is first shown.
+void MoveAndCloseOnly(QWidget& widget);
+
 // Sets the window's bounding shape (and with it the input shape) to the
 // region, or removes the shape with none. An empty region leaves nothing of
 // the window visible. False where the window is not an X11 window.

@@ -1,7 +1,8 @@
 // A desktop toy's window keeps what it is whatever other clients do to it:
 // after another client unmaps and maps it, a new window manager adopts it or
 // someone iconifies it, it is again above the others, out of the taskbar and
-// on every virtual desktop.
+// on every virtual desktop. No window of ours without a taskbar button stays
+// iconified.
 #include <xcb/xcb.h>
 
 #include <QtGui/qguiapplication_platform.h>
@@ -45,6 +46,10 @@ bool Toy(const tk::Form::Impl& impl) {
   return impl.border == tk::FormBorder::None && !impl.in_taskbar;
 }
 
+// Without a taskbar button an iconified window could not be brought back:
+// the ants, or a modal dialog that keeps them waiting.
+bool NoWayBack(const tk::Form::Impl& impl) { return !impl.in_taskbar; }
+
 class StateKeeper : public QAbstractNativeEventFilter {
  public:
   StateKeeper(xcb_connection_t* c, xcb_window_t root) : c_(c), root_(root) {
@@ -80,7 +85,7 @@ class StateKeeper : public QAbstractNativeEventFilter {
         if (e->atom != a_.wm_state || e->state != XCB_PROPERTY_NEW_VALUE) break;
         tk::Form* f = FormOf(e->window);
         // Mapping an iconic window is how a client asks to be normal again.
-        if (f != nullptr && Toy(f->impl()) && Iconic(e->window)) {
+        if (f != nullptr && NoWayBack(f->impl()) && Iconic(e->window)) {
           xcb_map_window(c_, e->window);
           xcb_flush(c_);
         }
