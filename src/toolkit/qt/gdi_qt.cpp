@@ -281,14 +281,14 @@ struct Tables {
   std::uint32_t serial = 0;
 };
 
-Tables& T() {
+Tables& Handles() {
   static Tables t;
   return t;
 }
 
 template <class Map>
 std::uint32_t NewHandle(const Map& map, std::uint32_t tag) {
-  auto& t = T();
+  auto& t = Handles();
   for (;;) {
     t.serial = (t.serial + 1) & kSerialMask;
     if (t.serial == 0) continue;
@@ -297,9 +297,9 @@ std::uint32_t NewHandle(const Map& map, std::uint32_t tag) {
   }
 }
 
-RegionObject* Region(gdi::HRGN h) { return T().regions.find(h); }
+RegionObject* Region(gdi::HRGN h) { return Handles().regions.find(h); }
 
-gdi::HRGN AddRegion(QRegion r) { return T().regions.add(RegionObject(std::move(r))); }
+gdi::HRGN AddRegion(QRegion r) { return Handles().regions.add(RegionObject(std::move(r))); }
 
 QRect FromRect(const gdi::RECT& r) {
   return QRect(QPoint(r.left, r.top), QPoint(r.right - 1, r.bottom - 1));
@@ -400,12 +400,12 @@ using tk::detail::PixelBox;
 
 PixelBox Box(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
 
-Surface::Surface() : hdc_(NewHandle(T().surfaces, kDcTag)) {
-  T().surfaces.emplace(hdc_, this);
+Surface::Surface() : hdc_(NewHandle(Handles().surfaces, kDcTag)) {
+  Handles().surfaces.emplace(hdc_, this);
   pixels_.Reset(0, 0, ToQRgb(back_color_));
 }
 
-Surface::~Surface() { T().surfaces.erase(hdc_); }
+Surface::~Surface() { Handles().surfaces.erase(hdc_); }
 
 void Surface::Resize(int width, int height) {
   width = std::max(0, width);
@@ -493,8 +493,8 @@ void Surface::CopyClipped(const QImage& src, QPoint at) {
 }
 
 Surface* SurfaceFromDC(gdi::HDC dc) {
-  auto it = T().surfaces.find(dc);
-  return it == T().surfaces.end() ? nullptr : it->second;
+  auto it = Handles().surfaces.find(dc);
+  return it == Handles().surfaces.end() ? nullptr : it->second;
 }
 
 QRgb ToQRgb(tk::Color c) { return qRgb(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
@@ -505,23 +505,23 @@ tk::Color FromQRgb(QRgb c) {
 }
 
 gdi::HWND RegisterWindow(FormWidget* widget, tk::Form* form) {
-  const gdi::HWND h = NewHandle(T().windows, kWindowTag);
-  T().windows.emplace(h, WindowRecord{widget, form, 0, std::nullopt});
+  const gdi::HWND h = NewHandle(Handles().windows, kWindowTag);
+  Handles().windows.emplace(h, WindowRecord{widget, form, 0, std::nullopt});
   return h;
 }
 
 void UnregisterWindow(gdi::HWND hwnd) {
   if (WindowRecord* w = WindowFromHandle(hwnd)) ReleaseWindowRegion(*w);
-  T().windows.erase(hwnd);
+  Handles().windows.erase(hwnd);
 }
 
 WindowRecord* WindowFromHandle(gdi::HWND hwnd) {
-  auto it = T().windows.find(hwnd);
-  return it == T().windows.end() ? nullptr : &it->second;
+  auto it = Handles().windows.find(hwnd);
+  return it == Handles().windows.end() ? nullptr : &it->second;
 }
 
 void ReleaseWindowRegion(WindowRecord& w) {
-  if (w.owned_region != 0) T().regions.erase(w.owned_region);
+  if (w.owned_region != 0) Handles().regions.erase(w.owned_region);
   w.owned_region = 0;
 }
 
@@ -657,8 +657,8 @@ int SelectClipRgn(HDC dc, HRGN rgn) {
 BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
   tkqt::Surface* s = tkqt::SurfaceFromDC(dc);
   auto* r = Region(rgn);
-  auto b = tkqt::T().brushes.find(brush);
-  if (s == nullptr || r == nullptr || b == tkqt::T().brushes.end()) return FALSE;
+  auto b = tkqt::Handles().brushes.find(brush);
+  if (s == nullptr || r == nullptr || b == tkqt::Handles().brushes.end()) return FALSE;
   QRegion area = r->get().intersected(s->rect());
   if (s->clip()) area = area.intersected(*s->clip());
   const QRgb c = tkqt::ToQRgb(b->second);
@@ -668,13 +668,13 @@ BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
   if (brush == nullptr || brush->lbStyle != BS_SOLID) return 0;  // solid brushes only
-  const HBRUSH h = tkqt::NewHandle(tkqt::T().brushes, tkqt::kBrushTag);
-  tkqt::T().brushes.emplace(h, brush->lbColor & 0xFFFFFFu);
+  const HBRUSH h = tkqt::NewHandle(tkqt::Handles().brushes, tkqt::kBrushTag);
+  tkqt::Handles().brushes.emplace(h, brush->lbColor & 0xFFFFFFu);
   return h;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
-  auto& t = tkqt::T();
+  auto& t = tkqt::Handles();
   if (tkqt::RegionObject* r = t.regions.find(object)) {
     if (r->owner != 0) return FALSE;  // the window owns it now
     t.regions.erase(object);
@@ -767,6 +767,8 @@ BOOL SetWindowPos(HWND wnd, HWND insert_after, int x, int y, int cx, int cy, UIN
   return TRUE;
 }
 
-std::size_t LiveObjectCount() { return tkqt::T().regions.size() + tkqt::T().brushes.size(); }
+std::size_t LiveObjectCount() {
+  return tkqt::Handles().regions.size() + tkqt::Handles().brushes.size();
+}
 
 }  // namespace gdi

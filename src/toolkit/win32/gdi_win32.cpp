@@ -22,29 +22,29 @@ struct Tables {
   std::unordered_map<HDC, Surface*> surfaces;
 };
 
-Tables& T() {
+Tables& Handles() {
   static Tables t;
   return t;
 }
 
-HRGN R(gdi::HRGN h) { return FromHandle32<HRGN>(h); }
-HDC D(gdi::HDC h) { return FromHandle32<HDC>(h); }
-HWND W(gdi::HWND h) { return FromHandle32<HWND>(h); }
+HRGN NativeRegion(gdi::HRGN h) { return FromHandle32<HRGN>(h); }
+HDC NativeDc(gdi::HDC h) { return FromHandle32<HDC>(h); }
+HWND NativeWindow(gdi::HWND h) { return FromHandle32<HWND>(h); }
 
 gdi::HRGN Track(HRGN r) {
   if (r == nullptr) return 0;
   const gdi::HRGN h = ToHandle32(r);
-  T().live[h] = Kind::Region;
+  Handles().live[h] = Kind::Region;
   return h;
 }
 
 // The window let go of its region; the system deleted it.
 void DropOwned(std::uint32_t wnd) {
-  auto it = T().window_regions.find(wnd);
-  if (it == T().window_regions.end()) return;
-  T().live.erase(it->second);
-  T().region_owner.erase(it->second);
-  T().window_regions.erase(it);
+  auto it = Handles().window_regions.find(wnd);
+  if (it == Handles().window_regions.end()) return;
+  Handles().live.erase(it->second);
+  Handles().region_owner.erase(it->second);
+  Handles().window_regions.erase(it);
 }
 
 // The region's box; nullopt for a handle that is no region.
@@ -72,11 +72,11 @@ Surface::Surface()
     : dc_(::CreateCompatibleDC(nullptr)),
       back_color_(::GetSysColor(COLOR_BTNFACE) & 0xFFFFFF),
       filled_with_(back_color_) {
-  T().surfaces[dc_] = this;
+  Handles().surfaces[dc_] = this;
 }
 
 Surface::~Surface() {
-  T().surfaces.erase(dc_);
+  Handles().surfaces.erase(dc_);
   if (original_ != nullptr) ::SelectObject(dc_, original_);
   if (bitmap_ != nullptr) ::DeleteObject(bitmap_);
   ::DeleteDC(dc_);
@@ -151,8 +151,8 @@ void Surface::MarkDrawn(const RECT& r) {
 }
 
 Surface* SurfaceFromDC(HDC dc) {
-  auto it = T().surfaces.find(dc);
-  return it == T().surfaces.end() ? nullptr : it->second;
+  auto it = Handles().surfaces.find(dc);
+  return it == Handles().surfaces.end() ? nullptr : it->second;
 }
 
 COLORREF ToColorRef(tk::Color c) { return static_cast<COLORREF>(c & 0xFFFFFF); }
@@ -161,10 +161,10 @@ COLORREF ToColorRef(tk::Color c) { return static_cast<COLORREF>(c & 0xFFFFFF); }
 
 namespace gdi {
 
-using tkw32::D;
-using tkw32::R;
-using tkw32::T;
-using tkw32::W;
+using tkw32::Handles;
+using tkw32::NativeDc;
+using tkw32::NativeRegion;
+using tkw32::NativeWindow;
 
 HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data) {
   // Checked before the real call, so that nothing past `count` is read and
@@ -181,45 +181,51 @@ HRGN CreateRectRgn(int left, int top, int right, int bottom) {
 }
 
 int OffsetRgn(HRGN rgn, int dx, int dy) {
-  const auto box = tkw32::BoxOf(R(rgn));
+  const auto box = tkw32::BoxOf(NativeRegion(rgn));
   if (!box || !tk::regions::CanOffset(*box, dx, dy)) return ERROR_RGN;
-  return ::OffsetRgn(R(rgn), dx, dy);
+  return ::OffsetRgn(NativeRegion(rgn), dx, dy);
 }
 
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
   if (mode == RGN_OR || mode == RGN_XOR) {
-    const auto a = tkw32::BoxOf(R(src1));
-    const auto b = tkw32::BoxOf(R(src2));
+    const auto a = tkw32::BoxOf(NativeRegion(src1));
+    const auto b = tkw32::BoxOf(NativeRegion(src2));
     if (a && b && !tk::regions::Fits(tk::regions::Union(*a, *b))) return ERROR_RGN;
   }
-  return ::CombineRgn(R(dest), R(src1), R(src2), mode);
+  return ::CombineRgn(NativeRegion(dest), NativeRegion(src1), NativeRegion(src2), mode);
 }
 
 int GetRgnBox(HRGN rgn, RECT* box) {
   if (box == nullptr) return ERROR_RGN;
   ::RECT r{box->left, box->top, box->right, box->bottom};
-  const int kind = ::GetRgnBox(R(rgn), &r);
+  const int kind = ::GetRgnBox(NativeRegion(rgn), &r);
   if (kind != ERROR_RGN) *box = RECT{r.left, r.top, r.right, r.bottom};
   return kind;
 }
 
 DWORD GetRegionData(HRGN rgn, DWORD count, RGNDATA* buffer) {
-  const DWORD size = ::GetRegionData(R(rgn), 0, nullptr);
+  const DWORD size = ::GetRegionData(NativeRegion(rgn), 0, nullptr);
   if (buffer == nullptr || size == 0) return size;
   if (count < size) return 0;
-  return ::GetRegionData(R(rgn), count, reinterpret_cast<::RGNDATA*>(buffer));
+  return ::GetRegionData(NativeRegion(rgn), count, reinterpret_cast<::RGNDATA*>(buffer));
 }
 
-BOOL PtInRegion(HRGN rgn, int x, int y) { return ::PtInRegion(R(rgn), x, y) ? TRUE : FALSE; }
+BOOL PtInRegion(HRGN rgn, int x, int y) {
+  return ::PtInRegion(NativeRegion(rgn), x, y) ? TRUE : FALSE;
+}
 
-int SelectClipRgn(HDC dc, HRGN rgn) { return ::SelectClipRgn(D(dc), rgn == 0 ? nullptr : R(rgn)); }
+int SelectClipRgn(HDC dc, HRGN rgn) {
+  return ::SelectClipRgn(NativeDc(dc), rgn == 0 ? nullptr : NativeRegion(rgn));
+}
 
 BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
-  const BOOL ok = ::FillRgn(D(dc), R(rgn), tkw32::FromHandle32<::HBRUSH>(brush)) ? TRUE : FALSE;
+  const BOOL ok = ::FillRgn(NativeDc(dc), NativeRegion(rgn), tkw32::FromHandle32<::HBRUSH>(brush))
+                      ? TRUE
+                      : FALSE;
   if (ok == TRUE) {
-    if (tkw32::Surface* s = tkw32::SurfaceFromDC(D(dc))) {
+    if (tkw32::Surface* s = tkw32::SurfaceFromDC(NativeDc(dc))) {
       ::RECT box;
-      if (::GetRgnBox(R(rgn), &box) != ERROR_RGN) s->MarkDrawn(box);
+      if (::GetRgnBox(NativeRegion(rgn), &box) != ERROR_RGN) s->MarkDrawn(box);
     }
   }
   return ok;
@@ -231,50 +237,52 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
   ::HBRUSH b = ::CreateBrushIndirect(&lb);
   if (b == nullptr) return 0;
   const HBRUSH h = tkw32::ToHandle32(b);
-  T().live[h] = tkw32::Kind::Brush;
+  Handles().live[h] = tkw32::Kind::Brush;
   return h;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
-  if (T().region_owner.count(object) != 0) return FALSE;  // the window owns it now
+  if (Handles().region_owner.count(object) != 0) return FALSE;  // the window owns it now
   if (!::DeleteObject(tkw32::FromHandle32<::HGDIOBJ>(object))) return FALSE;
-  T().live.erase(object);
+  Handles().live.erase(object);
   return TRUE;
 }
 
 BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) {
-  const BOOL ok = ::BitBlt(D(dest), x, y, cx, cy, D(src), x1, y1, rop) ? TRUE : FALSE;
+  const BOOL ok = ::BitBlt(NativeDc(dest), x, y, cx, cy, NativeDc(src), x1, y1, rop) ? TRUE : FALSE;
   if (ok == TRUE && cx > 0 && cy > 0) {
-    if (tkw32::Surface* s = tkw32::SurfaceFromDC(D(dest)))
+    if (tkw32::Surface* s = tkw32::SurfaceFromDC(NativeDc(dest)))
       s->MarkDrawn(::RECT{x, y, x + cx, y + cy});
   }
   return ok;
 }
 
-COLORREF GetPixel(HDC dc, int x, int y) { return ::GetPixel(D(dc), x, y); }
+COLORREF GetPixel(HDC dc, int x, int y) { return ::GetPixel(NativeDc(dc), x, y); }
 
 int GetWindowRgn(HWND wnd, HRGN rgn) {
-  const int kind = ::GetWindowRgn(W(wnd), R(rgn));
+  const int kind = ::GetWindowRgn(NativeWindow(wnd), NativeRegion(rgn));
   if (kind == ERROR_RGN) return ERROR_RGN;
   ::RECT r;
-  if (!::GetWindowRect(W(wnd), &r)) return ERROR_RGN;
+  if (!::GetWindowRect(NativeWindow(wnd), &r)) return ERROR_RGN;
   // The visible part only: what lies outside the window shows nowhere.
   ::HRGN inside = ::CreateRectRgn(0, 0, r.right - r.left, r.bottom - r.top);
-  const int result = ::CombineRgn(R(rgn), R(rgn), inside, RGN_AND);
+  const int result = ::CombineRgn(NativeRegion(rgn), NativeRegion(rgn), inside, RGN_AND);
   ::DeleteObject(inside);
   return result;
 }
 
 int SetWindowRgn(HWND wnd, HRGN rgn, BOOL redraw) {
-  auto& t = T();
+  auto& t = Handles();
   auto owner = t.region_owner.find(rgn);
   if (rgn != 0 && owner != t.region_owner.end()) {
     if (owner->second != wnd) return 0;  // another window's shape
     // Already this window's shape: setting it again would delete it.
-    if (redraw) ::RedrawWindow(W(wnd), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
+    if (redraw) ::RedrawWindow(NativeWindow(wnd), nullptr, nullptr, RDW_INVALIDATE | RDW_FRAME);
     return 1;
   }
-  if (::SetWindowRgn(W(wnd), rgn == 0 ? nullptr : R(rgn), redraw != FALSE) == 0) return 0;
+  if (::SetWindowRgn(NativeWindow(wnd), rgn == 0 ? nullptr : NativeRegion(rgn), redraw != FALSE) ==
+      0)
+    return 0;
   tkw32::DropOwned(wnd);
   if (rgn != 0) {
     t.window_regions[wnd] = rgn;
@@ -296,10 +304,12 @@ int GetSystemMetrics(int index) {
 
 BOOL SetWindowPos(HWND wnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
   // A window that never takes the focus is not activated by being raised.
-  if (::GetWindowLongPtrW(W(wnd), GWL_EXSTYLE) & WS_EX_NOACTIVATE) flags |= SWP_NOACTIVATE;
-  return ::SetWindowPos(W(wnd), W(insert_after), x, y, cx, cy, flags) ? TRUE : FALSE;
+  if (::GetWindowLongPtrW(NativeWindow(wnd), GWL_EXSTYLE) & WS_EX_NOACTIVATE)
+    flags |= SWP_NOACTIVATE;
+  return ::SetWindowPos(NativeWindow(wnd), NativeWindow(insert_after), x, y, cx, cy, flags) ? TRUE
+                                                                                            : FALSE;
 }
 
-std::size_t LiveObjectCount() { return T().live.size(); }
+std::size_t LiveObjectCount() { return Handles().live.size(); }
 
 }  // namespace gdi
