@@ -101,7 +101,8 @@ bool HasClass(Window w, const std::string& cls) {
   const std::string v = Text(w, "WM_CLASS");
   const std::size_t nul = v.find('\0');
   const std::string inst = v.substr(0, nul);
-  const std::string klass = nul == std::string::npos ? "" : v.substr(nul + 1, v.find('\0', nul + 1) - nul - 1);
+  const std::string klass =
+      nul == std::string::npos ? "" : v.substr(nul + 1, v.find('\0', nul + 1) - nul - 1);
   return inst == cls || klass == cls;
 }
 
@@ -141,8 +142,8 @@ Rect Geometry(Window w) {
   return {x, y, a.width, a.height};
 }
 
-void FindAll(Window w, const std::optional<std::string>& name, const std::optional<std::string>& cls,
-             std::vector<Window>& out) {
+void FindAll(Window w, const std::optional<std::string>& name,
+             const std::optional<std::string>& cls, std::vector<Window>& out) {
   if (!Text(w, "WM_STATE").empty() || !Text(w, "WM_CLASS").empty()) {
     if ((!name || Name(w) == *name) && (!cls || HasClass(w, *cls)) && Viewable(w)) out.push_back(w);
   }
@@ -161,14 +162,16 @@ Image Grab(int x, int y, int w, int h) {
   XImage* xi = XGetImage(dpy, Root(), x, y, w, h, AllPlanes, ZPixmap);
   if (xi == nullptr) Die("XGetImage failed");
   Image img{w, h, std::vector<std::uint32_t>(static_cast<std::size_t>(w) * h)};
-  const bool direct = xi->bits_per_pixel == 32 && xi->byte_order == LSBFirst && xi->red_mask == 0xFF0000 &&
-                      xi->green_mask == 0xFF00 && xi->blue_mask == 0xFF;
+  const bool direct = xi->bits_per_pixel == 32 && xi->byte_order == LSBFirst &&
+                      xi->red_mask == 0xFF0000 && xi->green_mask == 0xFF00 && xi->blue_mask == 0xFF;
   for (int j = 0; j < h; ++j) {
     if (direct) {
-      const auto* row = reinterpret_cast<const std::uint32_t*>(xi->data + static_cast<std::ptrdiff_t>(j) * xi->bytes_per_line);
+      const auto* row = reinterpret_cast<const std::uint32_t*>(
+          xi->data + static_cast<std::ptrdiff_t>(j) * xi->bytes_per_line);
       for (int i = 0; i < w; ++i) img.px[static_cast<std::size_t>(j) * w + i] = row[i] & 0xFFFFFF;
     } else {
-      for (int i = 0; i < w; ++i) img.px[static_cast<std::size_t>(j) * w + i] = XGetPixel(xi, i, j) & 0xFFFFFF;
+      for (int i = 0; i < w; ++i)
+        img.px[static_cast<std::size_t>(j) * w + i] = XGetPixel(xi, i, j) & 0xFFFFFF;
     }
   }
   XDestroyImage(xi);
@@ -183,7 +186,8 @@ void WritePpm(const Image& img, const std::string& path) {
   std::ofstream f(path, std::ios::binary);
   f << "P6\n" << img.w << " " << img.h << "\n255\n";
   for (std::uint32_t p : img.px) {
-    const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8), static_cast<char>(p)};
+    const char rgb[3] = {static_cast<char>(p >> 16), static_cast<char>(p >> 8),
+                         static_cast<char>(p)};
     f.write(rgb, 3);
   }
   if (!f) Die("cannot write " + path);
@@ -252,7 +256,8 @@ const std::vector<Sprite>& Sprites() {
       Sprite sp{b.width, b.height, {}};
       for (int y = 0; y < b.height; ++y)
         for (int x = 0; x < b.width; ++x)
-          if (b.argb[static_cast<std::size_t>(y) * b.width + x] == 0xFF000000) sp.black.push_back({x, y});
+          if (b.argb[static_cast<std::size_t>(y) * b.width + x] == 0xFF000000)
+            sp.black.push_back({x, y});
       s.push_back(std::move(sp));
     }
     return s;
@@ -280,7 +285,8 @@ struct Cover {
 Cover CoverMask(const std::vector<std::uint8_t>& mask, int w, int clip_h, int y0) {
   const auto& sprites = Sprites();
   auto in_mask = [&](int x, int y) {
-    return x >= 0 && x < w && y >= 0 && y < clip_h && mask[static_cast<std::size_t>(y) * w + x] != 0;
+    return x >= 0 && x < w && y >= 0 && y < clip_h &&
+           mask[static_cast<std::size_t>(y) * w + x] != 0;
   };
   auto visible = [&](int x, int y) { return x >= 0 && x < w && y >= 0 && y < clip_h; };
   std::vector<Placement> cands;
@@ -292,7 +298,10 @@ Cover CoverMask(const std::vector<std::uint8_t>& mask, int w, int clip_h, int y0
       for (auto [sx, sy] : sprites[f].black) {
         const int px = x + sx, py = y0 + sy;
         if (!visible(px, py)) continue;
-        if (!in_mask(px, py)) { fits = false; break; }
+        if (!in_mask(px, py)) {
+          fits = false;
+          break;
+        }
         if (mask[static_cast<std::size_t>(py) * w + px] == 1) pix.push_back(py * w + px);
       }
       if (fits && !pix.empty()) {
@@ -305,16 +314,18 @@ Cover CoverMask(const std::vector<std::uint8_t>& mask, int w, int clip_h, int y0
   for (int i = 0; i < static_cast<int>(mask.size()); ++i)
     if (mask[i] == 1) targets.push_back(i);
   // Order pixels by column, so the search always extends from the left.
-  std::sort(targets.begin(), targets.end(), [w](int a, int b) {
-    return a % w != b % w ? a % w < b % w : a / w < b / w;
-  });
+  std::sort(targets.begin(), targets.end(),
+            [w](int a, int b) { return a % w != b % w ? a % w < b % w : a / w < b / w; });
   std::map<int, std::vector<int>> covering;  // pixel -> candidates
   for (int c = 0; c < static_cast<int>(cands.size()); ++c)
     for (int p : cand_pixels[c]) covering[p].push_back(c);
   Cover out;
   std::vector<int> coverable;
   for (int p : targets) {
-    if (covering.count(p)) coverable.push_back(p); else ++out.uncovered;
+    if (covering.count(p))
+      coverable.push_back(p);
+    else
+      ++out.uncovered;
   }
   std::vector<int> count(mask.size(), 0);  // pixel -> how many chosen placements cover it
   std::vector<int> chosen, best;
@@ -327,7 +338,10 @@ Cover CoverMask(const std::vector<std::uint8_t>& mask, int w, int clip_h, int y0
     if (++nodes > kNodeLimit) return;
     while (from < coverable.size() && count[coverable[from]] > 0) ++from;
     if (from == coverable.size()) {
-      if (!have_best || chosen.size() < best.size()) { best = chosen; have_best = true; }
+      if (!have_best || chosen.size() < best.size()) {
+        best = chosen;
+        have_best = true;
+      }
       return;
     }
     std::size_t left = 0;
@@ -387,13 +401,13 @@ Frame Snapshot(Window ants) {
 }
 
 struct Verdict {
-  int diff = 0;          // pixels of the work area that differ from the bare desktop
-  int nonblack = 0;      // ... and are not black
-  int shape = 0;         // shape pixels on screen (not under other windows)
-  int diff_not_shape = 0;  // shown outside the shape: cannot be the ants' window
-  int shape_not_diff = 0;  // in the shape but still showing the desktop
-  int frame_lag = 0;      // pixels where the frame's shape differs from the window's
-  int outside = 0;        // differing pixels outside both the window's and the frame's shape
+  int diff = 0;               // pixels of the work area that differ from the bare desktop
+  int nonblack = 0;           // ... and are not black
+  int shape = 0;              // shape pixels on screen (not under other windows)
+  int diff_not_shape = 0;     // shown outside the shape: cannot be the ants' window
+  int shape_not_diff = 0;     // in the shape but still showing the desktop
+  int frame_lag = 0;          // pixels where the frame's shape differs from the window's
+  int outside = 0;            // differing pixels outside both the window's and the frame's shape
   int top = -1, bottom = -1;  // rows of the differing pixels
   int shape_top = -1, shape_bottom = -1;
   Cover cover;
@@ -401,10 +415,9 @@ struct Verdict {
     std::ostringstream s;
     s << "diff=" << diff << " nonblack=" << nonblack << " shape=" << shape
       << " diff_not_shape=" << diff_not_shape << " shape_not_diff=" << shape_not_diff
-      << " frame_lag=" << frame_lag << " outside=" << outside
-      << " rows=" << top << ".." << bottom << " shape_rows=" << shape_top << ".." << shape_bottom
-      << " ants=" << cover.ants.size() << " uncovered=" << cover.uncovered
-      << " exact=" << (cover.exact ? 1 : 0) << " placements=";
+      << " frame_lag=" << frame_lag << " outside=" << outside << " rows=" << top << ".." << bottom
+      << " shape_rows=" << shape_top << ".." << shape_bottom << " ants=" << cover.ants.size()
+      << " uncovered=" << cover.uncovered << " exact=" << (cover.exact ? 1 : 0) << " placements=";
     for (std::size_t i = 0; i < cover.ants.size(); ++i)
       s << (i ? "," : "") << cover.ants[i].x << ":" << cover.ants[i].frame;
     if (cover.ants.empty()) s << "-";
@@ -460,29 +473,37 @@ Verdict Judge(const Frame& f, const Image& base) {
         ++v.diff;
         if (v.top < 0) v.top = y;
         v.bottom = y;
-        if (f.img.At(x, y) != 0) ++v.nonblack; else black[i] = 1;
+        if (f.img.At(x, y) != 0)
+          ++v.nonblack;
+        else
+          black[i] = 1;
         if (!in_shape[i]) ++v.diff_not_shape;
         if (!in_shape[i] && !in_frame[i]) ++v.outside;
       } else if (in_shape[i]) {
         ++v.shape_not_diff;
       }
     }
-  const int y0 = f.win.y + f.win.h - (assets::kSpriteHeight - 1);  // GroundY: 34 px above the bottom
+  const int y0 =
+      f.win.y + f.win.h - (assets::kSpriteHeight - 1);  // GroundY: 34 px above the bottom
   v.cover = CoverMask(black, w, h, y0);
   return v;
 }
 
 // ---- commands ------------------------------------------------------------------------
 
-std::map<std::string, std::string> Options(int argc, char** argv, int from, std::vector<std::string>& positional) {
+std::map<std::string, std::string> Options(int argc, char** argv, int from,
+                                           std::vector<std::string>& positional) {
   std::map<std::string, std::string> opts;
   for (int i = from; i < argc; ++i) {
     std::string a = argv[i];
     if (a.rfind("--", 0) == 0) {
       const std::string key = a.substr(2);
-      if (key == "click" || key == "beside" || key == "leg" || key == "keep") opts[key] = "1";
-      else if (i + 1 < argc) opts[key] = argv[++i];
-      else Die("option " + a + " needs a value");
+      if (key == "click" || key == "beside" || key == "leg" || key == "keep")
+        opts[key] = "1";
+      else if (i + 1 < argc)
+        opts[key] = argv[++i];
+      else
+        Die("option " + a + " needs a value");
     } else {
       positional.push_back(a);
     }
@@ -517,9 +538,12 @@ int CmdFind(const std::map<std::string, std::string>& o) {
 int CmdPopups() {
   for (Window c : Children(Root())) {
     XWindowAttributes a{};
-    if (!XGetWindowAttributes(dpy, c, &a) || a.map_state != IsViewable || !a.override_redirect) continue;
+    if (!XGetWindowAttributes(dpy, c, &a) || a.map_state != IsViewable || !a.override_redirect)
+      continue;
     // Toolkits park 1x1 helper windows off screen; a menu is bigger and on it.
-    if (a.c_class == InputOnly || a.width < 4 || a.height < 4 || a.x + a.width <= 0 || a.y + a.height <= 0) continue;
+    if (a.c_class == InputOnly || a.width < 4 || a.height < 4 || a.x + a.width <= 0 ||
+        a.y + a.height <= 0)
+      continue;
     std::printf("0x%lx %d %d %d %d\n", c, a.x, a.y, a.width, a.height);
   }
   return 0;
@@ -530,7 +554,8 @@ int CmdFrame(Window ants, const std::map<std::string, std::string>& o) {
   const Image base = ReadPpm(o.at("base"));
   const Frame f = Snapshot(ants);
   if (o.count("save")) WritePpm(f.img, o.at("save"));
-  std::printf("win=%d,%d,%dx%d %s\n", f.win.x, f.win.y, f.win.w, f.win.h, Judge(f, base).Line().c_str());
+  std::printf("win=%d,%d,%dx%d %s\n", f.win.x, f.win.y, f.win.w, f.win.h,
+              Judge(f, base).Line().c_str());
   return 0;
 }
 
@@ -542,7 +567,8 @@ int CmdWatch(Window ants, const std::map<std::string, std::string>& o) {
   const int max_ants = o.count("max-ants") ? std::stoi(o.at("max-ants")) : 1000;
   const std::string dir = o.count("save-dir") ? o.at("save-dir") : "";
   const auto end = Clock::now() + std::chrono::milliseconds(std::stoi(o.at("ms")));
-  int samples = 0, bad = 0, lagging = 0, frame_lagging = 0, empty = 0, wraps = 0, saved = 0, max_seen = 0;
+  int samples = 0, bad = 0, lagging = 0, frame_lagging = 0, empty = 0, wraps = 0, saved = 0,
+      max_seen = 0;
   std::optional<int> last_x;
   std::set<std::string> positions;
   while (Clock::now() < end) {
@@ -554,7 +580,8 @@ int CmdWatch(Window ants, const std::map<std::string, std::string>& o) {
     const bool settled = v.frame_lag == 0 && v.shape_not_diff == 0;
     if (settled && v.cover.ants.empty()) {
       ++empty;
-      if (std::getenv("PROBE_DEBUG")) std::printf("empty sample %d: %s\n", samples, v.Line().c_str());
+      if (std::getenv("PROBE_DEBUG"))
+        std::printf("empty sample %d: %s\n", samples, v.Line().c_str());
     }
     // While the frame lags, black beyond the window's shape is the frame's
     // background, not ours; the window's own pixels are judged when in step.
@@ -570,7 +597,8 @@ int CmdWatch(Window ants, const std::map<std::string, std::string>& o) {
     if (fault) {
       ++bad;
       std::printf("bad sample %d: %s\n", samples, v.Line().c_str());
-      if (!dir.empty() && saved < 5) WritePpm(f.img, dir + "/bad-" + std::to_string(++saved) + ".ppm");
+      if (!dir.empty() && saved < 5)
+        WritePpm(f.img, dir + "/bad-" + std::to_string(++saved) + ".ppm");
     }
     if (in_step && v.cover.ants.size() == 1) {
       const int x = v.cover.ants[0].x;
@@ -579,8 +607,9 @@ int CmdWatch(Window ants, const std::map<std::string, std::string>& o) {
       positions.insert(std::to_string(x));
     }
   }
-  std::printf("samples=%d bad=%d unpainted=%d frame_lag=%d empty=%d wraps=%d max_ants=%d positions=%zu\n",
-              samples, bad, lagging, frame_lagging, empty, wraps, max_seen, positions.size());
+  std::printf(
+      "samples=%d bad=%d unpainted=%d frame_lag=%d empty=%d wraps=%d max_ants=%d positions=%zu\n",
+      samples, bad, lagging, frame_lagging, empty, wraps, max_seen, positions.size());
   return bad == 0 ? 0 : 1;
 }
 
@@ -594,7 +623,8 @@ int CmdPress(Window ants, int button, const std::map<std::string, std::string>& 
   std::optional<Rect> within;
   if (o.count("within")) {
     Rect r{};
-    if (std::sscanf(o.at("within").c_str(), "%d,%d,%d,%d", &r.x, &r.y, &r.w, &r.h) != 4) Die("bad --within");
+    if (std::sscanf(o.at("within").c_str(), "%d,%d,%d,%d", &r.x, &r.y, &r.w, &r.h) != 4)
+      Die("bad --within");
     within = r;
   }
   int ev, er, maj, min;
@@ -667,7 +697,8 @@ int CmdPress(Window ants, int button, const std::map<std::string, std::string>& 
   XUngrabServer(dpy);
   XSync(dpy, False);
   // A press without --click is released now: the program saw the press first.
-  if (o.count("hold")) std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(o.at("hold"))));
+  if (o.count("hold"))
+    std::this_thread::sleep_for(std::chrono::milliseconds(std::stoi(o.at("hold"))));
   if (!o.count("click") && !o.count("keep")) {
     XTestFakeButtonEvent(dpy, static_cast<unsigned>(button), False, 0);
     XSync(dpy, False);
@@ -745,7 +776,8 @@ int main(int argc, char** argv) {
   }
   if (cmd == "frame" && pos.size() == 1) return CmdFrame(ParseWindow(pos[0]), opts);
   if (cmd == "watch" && pos.size() == 1) return CmdWatch(ParseWindow(pos[0]), opts);
-  if (cmd == "press" && pos.size() == 2) return CmdPress(ParseWindow(pos[0]), std::stoi(pos[1]), opts);
+  if (cmd == "press" && pos.size() == 2)
+    return CmdPress(ParseWindow(pos[0]), std::stoi(pos[1]), opts);
   if (cmd == "catch" && pos.size() == 4 && opts.count("ms"))
     return CmdCatch({std::stoi(pos[0]), std::stoi(pos[1]), std::stoi(pos[2]), std::stoi(pos[3])},
                     std::stoi(opts.at("ms")));
@@ -756,7 +788,8 @@ int main(int argc, char** argv) {
     const Image a = Grab(0, y0, w, h);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     const Image b = Grab(0, y0, w, h);
-    const bool uniform = std::all_of(a.px.begin(), a.px.end(), [&](std::uint32_t p) { return p == a.px[0]; });
+    const bool uniform =
+        std::all_of(a.px.begin(), a.px.end(), [&](std::uint32_t p) { return p == a.px[0]; });
     return a.px == b.px && !uniform ? 0 : 1;
   }
   if (cmd == "pixel" && pos.size() == 2) {

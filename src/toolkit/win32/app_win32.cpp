@@ -161,9 +161,8 @@ void Form::PopupMenu(Menu& menu) {
   ::SetForegroundWindow(impl_->hwnd);
   if (tkw32::HasPopupHook()) tkw32::RunPopupHook(impl_->hwnd, h);
   detail::Clicks().Cancel();  // the menu takes the mouse
-  const int chosen = static_cast<int>(
-      ::TrackPopupMenu(h, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, impl_->hwnd,
-                       nullptr));
+  const int chosen = static_cast<int>(::TrackPopupMenu(
+      h, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, impl_->hwnd, nullptr));
   ::PostMessageW(impl_->hwnd, WM_NULL, 0, 0);
   ::DestroyMenu(h);
   if (previous != nullptr && previous != impl_->hwnd && ::IsWindow(previous))
