@@ -174,7 +174,10 @@ void Check(gdi::HRGN h, const std::vector<Box>& model) {
       EXPECT(Contains(got, xs[i], ys[j]) == in);
       const auto x = static_cast<int>(xs[i]);
       const auto y = static_cast<int>(ys[j]);
-      EXPECT((gdi::PtInRegion(h, x, y) == gdi::TRUE) == in);
+      if ((gdi::PtInRegion(h, x, y) == gdi::TRUE) != in) {
+        std::fprintf(stderr, "regions_fuzz: PtInRegion(%d, %d) is not %d\n", x, y, in);
+        Fail("PtInRegion differs from the region's own data");
+      }
     }
 
   gdi::RECT box{1, 2, 3, 4};

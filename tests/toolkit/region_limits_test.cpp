@@ -138,6 +138,26 @@ TEST(RegionLimits, OffsetRgnThatWouldLeaveTheRangeFailsAndMovesNothing) {
   gdi::DeleteObject(none);
 }
 
+// Found by the region fuzzer: Qt moves a cached inner rectangle with the
+// region, and the empty one a region of very wide rectangles keeps wrapped
+// round once the moves added up to INT_MIN, claiming the gap between them.
+TEST(RegionLimits, ARegionMovedToTheFarCornerHoldsOnlyItsOwnPixels) {
+  const std::vector<std::vector<int>> moves = {{INT_MIN}, {-(1 << 30), -(1 << 30)}};
+  for (const auto& steps : moves) {
+    SCOPED_TRACE(steps.size());
+    const gdi::HRGN rgn = MakeRegion({{1, 1, INT_MAX, 3}, {1, 4, INT_MAX, 6}});
+    ASSERT_NE(rgn, 0u);
+    for (int d : steps) EXPECT_EQ(gdi::OffsetRgn(rgn, d, d), gdi::COMPLEXREGION);
+    const int left = -INT_MAX, top = -INT_MAX;
+    EXPECT_TRUE(gdi::PtInRegion(rgn, left, top));
+    EXPECT_TRUE(gdi::PtInRegion(rgn, -2, top + 4));
+    EXPECT_FALSE(gdi::PtInRegion(rgn, left, top + 2));  // the row between
+    EXPECT_FALSE(gdi::PtInRegion(rgn, -1, top));
+    EXPECT_EQ(Box(rgn), (RECT{left, top, -1, top + 5}));
+    gdi::DeleteObject(rgn);
+  }
+}
+
 TEST(RegionLimits, CombineRgnFailsCleanlyWhenTheResultWouldNotFit) {
   const std::size_t live = gdi::LiveObjectCount();
   struct Case {

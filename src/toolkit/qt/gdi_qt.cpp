@@ -40,6 +40,19 @@ tk::regions::Box BoxOf(const QRect& q) {
   return {q.left(), q.top(), std::int64_t{q.right()} + 1, std::int64_t{q.bottom()} + 1};
 }
 
+// QRegion::translate also moves the region's cached inner rectangle, even
+// the empty one it may keep: that one is not in range, wraps once the moves
+// add up past INT_MIN, and then claims points outside the region. Built
+// anew from its moved rectangles, a region has none of that history.
+QRegion Moved(const QRegion& r, int dx, int dy) {
+  if (r.isEmpty()) return r;
+  std::vector<QRect> rects(r.begin(), r.end());
+  for (QRect& q : rects) q.translate(dx, dy);
+  QRegion out;
+  out.setRects(rects.data(), static_cast<int>(rects.size()));
+  return out;
+}
+
 int Kind(const QRegion& r) {
   if (r.isEmpty()) return gdi::NULLREGION;
   return r.rectCount() == 1 ? gdi::SIMPLEREGION : gdi::COMPLEXREGION;
@@ -70,8 +83,8 @@ class RegionObject {
   // The caller has checked that the box can move that far.
   void Translate(int dx, int dy) {
     if (box_.isEmpty()) return;
-    region_.translate(dx, dy);
-    for (QRegion& p : parts_) p.translate(dx, dy);
+    region_ = Moved(region_, dx, dy);
+    for (QRegion& p : parts_) p = Moved(p, dx, dy);
     box_.translate(dx, dy);
   }
   tk::regions::Box box() const { return BoxOf(box_); }
@@ -83,10 +96,9 @@ class RegionObject {
       if (!o->region_.isEmpty()) parts.push_back(o->region_);
       for (const QRegion& p : o->parts_) parts.push_back(p);
     }
+    // Each area is at most its box's, which fits 31 bits a side: no overflow.
+    const std::int64_t area = a.area_ + b.area_;
     const QRect box = a.box_ | b.box_;
-    // Overlapping parts count twice; capped at the box's area, which is all
-    // kind() asks of it, the sum stays far from overflow.
-    const std::int64_t area = std::min(a.area_ + b.area_, AreaOf(box));
     region_ = QRegion();
     parts_ = std::move(parts);
     if (parts_.size() == 1) region_ = std::move(parts_.front()), parts_.clear();
@@ -107,7 +119,7 @@ class RegionObject {
  private:
   QRegion region_;
   std::vector<QRegion> parts_;
-  std::int64_t area_ = 0;  // sum over region_ and parts_, at most the box's: exact once merged
+  std::int64_t area_ = 0;  // sum over region_ and parts_: exact once merged
   QRect box_;
 };
 
