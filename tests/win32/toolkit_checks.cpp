@@ -1,6 +1,7 @@
 // Persistent images, window styles, the timer and the modal hooks, on real
 // windows.
 #include <chrono>
+#include <cmath>
 
 #include "check.h"
 #include "toolkit/gdi.h"
@@ -167,6 +168,10 @@ void CheckForms() {
     CHECK(!t.in_taskbar && t.takes_focus);
     const tk::testing::PixelRect r = tk::testing::ClientRect(open);
     CHECK(r.width == 200 && r.height == 80);
+    // Centred on the whole screen, not on the work area above the taskbar.
+    const float dx = open.Left() + open.Width() / 2 - tk::ScreenWidth() / 2;
+    const float dy = open.Top() + open.Height() / 2 - tk::ScreenHeight() / 2;
+    CHECK(std::abs(dx) <= tk::TwipsPerPixelX() && std::abs(dy) <= tk::TwipsPerPixelY());
     tk::testing::PressKey(open, "Return");
   });
   d.ShowModal();

@@ -558,12 +558,11 @@ bool Form::Visible() const { return ::IsWindowVisible(impl_->hwnd) != FALSE; }
 void Form::Show() {
   if (Visible()) return;
   if (impl_->start == StartPosition::CenterScreen) {
-    RECT work;
-    ::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0);
+    // The whole primary screen, taskbar included, as on every backend.
     const RECT r = Outer(impl_->hwnd);
     const int w = r.right - r.left, h = r.bottom - r.top;
-    ::SetWindowPos(impl_->hwnd, nullptr, work.left + (work.right - work.left - w) / 2,
-                   work.top + (work.bottom - work.top - h) / 2, 0, 0,
+    ::SetWindowPos(impl_->hwnd, nullptr, (::GetSystemMetrics(SM_CXSCREEN) - w) / 2,
+                   (::GetSystemMetrics(SM_CYSCREEN) - h) / 2, 0, 0,
                    SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
   }
   ::ShowWindow(impl_->hwnd, impl_->no_activate ? SW_SHOWNOACTIVATE : SW_SHOW);
