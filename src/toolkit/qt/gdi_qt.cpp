@@ -5,6 +5,7 @@
 #include <array>
 #include <cstring>
 #include <cwchar>
+#include <limits>
 #include <unordered_map>
 #include <vector>
 
@@ -41,11 +42,14 @@ tk::regions::Box BoxOf(const QRect& q) {
 }
 
 // QRegion::translate also moves the region's cached inner rectangle, even
-// the empty one it may keep: that one is not in range, wraps once the moves
-// add up past INT_MIN, and then claims points outside the region. Built
-// anew from its moved rectangles, a region has none of that history.
+// the empty one it keeps when every rectangle's area overflows an int: that
+// one is not in range, wraps once the moves add up past INT_MIN, and then
+// claims points outside the region. Built anew from its moved rectangles, a
+// region has none of that history. Smaller regions, every sprite's, always
+// cache one of their own rectangles and move as they are.
 QRegion Moved(const QRegion& r, int dx, int dy) {
   if (r.isEmpty()) return r;
+  if (AreaOf(r.boundingRect()) <= std::numeric_limits<int>::max()) return r.translated(dx, dy);
   std::vector<QRect> rects(r.begin(), r.end());
   for (QRect& q : rects) q.translate(dx, dy);
   QRegion out;
