@@ -7,7 +7,6 @@
 #include <thread>
 
 #include "check.h"
-#include "rgn/mod_RGN_UserFunction.h"
 #include "toolkit/toolkit.h"
 
 namespace {
@@ -29,12 +28,6 @@ bool ChangeNoted(std::uint64_t before) {
   return tk::DesktopChanges() != before;
 }
 
-// In pixels, as the program works it out for its canvas.
-int WorkAreaHeight() {
-  return static_cast<int>(static_cast<float>(mod_RGN_UserFunction::GetCanvasHeight()) /
-                          tk::TwipsPerPixelY());
-}
-
 }  // namespace
 
 void CheckDesktopChanges() {
@@ -45,7 +38,9 @@ void CheckDesktopChanges() {
 
   // A taskbar 40 pixels higher than before, then as it was. Windows tells
   // every top-level window so; Wine 8 sets the work area without a word,
-  // so the check broadcasts what Windows would.
+  // so the check broadcasts what Windows would. (Wine keeps this work area
+  // apart from the monitor's, which the program reads: the program's own
+  // check of a new work area is the display change in scripts/check-win32.)
   RECT smaller = work;
   smaller.bottom -= 40;
   for (const RECT& area : {smaller, work}) {
@@ -55,7 +50,6 @@ void CheckDesktopChanges() {
       ::SendMessageTimeoutW(HWND_BROADCAST, WM_SETTINGCHANGE, SPI_SETWORKAREA, 0, SMTO_ABORTIFHUNG,
                             2000, nullptr);
     CHECK(ChangeNoted(before));
-    CHECK(WorkAreaHeight() == area.bottom - area.top);
   }
 
   // Another display mode, where the system offers one.
