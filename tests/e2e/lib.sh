@@ -172,7 +172,7 @@ panel_painted() {
 # (nanoseconds). Sets WIN to its window once the first frame is shown.
 pelto_start() {
   local dir=$1
-  rm -f "$dir/pelto.rc" "$dir/pelto.end"
+  rm -f "$dir/pelto.rc" "$dir/pelto.end" "$dir/pelto.pid"
   (
     "$PELTO" >"$dir/pelto.log" 2>&1 &
     echo $! >"$dir/pelto.pid"
