@@ -1,13 +1,15 @@
 #!/usr/bin/env bash
-# What a tick costs the whole machine: under Xvfb at 1920x1080 (with openbox
-# and a tint2 panel, as in the end-to-end tests) and 30 ants, chosen through
-# the popup menu with XTest presses and keys, over 20 seconds:
-#   - CPU seconds per second of the program and of the X server
-#     (utime + stime deltas from /proc/<pid>/stat),
-#   - the program's peak resident memory (VmHWM from /proc/<pid>/status),
-# beside the same figures for `xpenguins -n 30 -m 60` (Debian's xpenguins,
-# another shaped-window desktop toy), each run on its own fresh Xvfb, one
-# after the other. Prints a Markdown table.
+# What a tick costs the whole machine, beside xpenguins (Debian's xpenguins,
+# another shaped-window desktop toy, as `xpenguins -n 30 -m 60`), in one run:
+#   - at 1920x1080 and at 3840x2160: Xvfb with openbox and a tint2 panel, as
+#     in the end-to-end tests, 30 characters (pelto's chosen through the popup
+#     menu with XTest presses and keys), over SECONDS each;
+#   - once more at 1920x1080 under xcompmgr.
+# For each: CPU seconds per second (utime + stime deltas from /proc/<pid>/stat)
+# of the program, the X server, the window manager, the panel and the
+# compositor, and the program's peak resident memory (VmHWM). Every desktop is
+# fresh; pelto and xpenguins take turns. Prints Markdown tables and the
+# targets.
 #
 #   bench/whole_process.sh [SECONDS]     default 20
 #
@@ -36,54 +38,101 @@ tck=$(getconf CLK_TCK)
 # name in field 2 is in brackets and may hold spaces).
 cpu_ticks() { sed -E 's/^.*\) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
 peak_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
-
-# measure NAME PID: samples the process and the X server over the run.
-measure() {
-  local name=$1 pid=$2 xpid=${E2E_PIDS[0]} p0 x0 t0 p1 x1 t1
-  p0=$(cpu_ticks "$pid") x0=$(cpu_ticks "$xpid") t0=$(date +%s%N)
-  sleep "$seconds"
-  p1=$(cpu_ticks "$pid") x1=$(cpu_ticks "$xpid") t1=$(date +%s%N)
-  kill -0 "$pid" 2>/dev/null || fail "$name ended during the measurement"
-  local wall_ms=$(((t1 - t0) / 1000000))
-  # CPU seconds per second, as a percentage of one core.
-  R_PROG[$name]=$(awk -v d=$((p1 - p0)) -v hz="$tck" -v ms="$wall_ms" 'BEGIN {printf "%.2f", 100 * d / hz / (ms / 1000)}')
-  R_X[$name]=$(awk -v d=$((x1 - x0)) -v hz="$tck" -v ms="$wall_ms" 'BEGIN {printf "%.2f", 100 * d / hz / (ms / 1000)}')
-  R_SUM[$name]=$(awk -v a="${R_PROG[$name]}" -v b="${R_X[$name]}" 'BEGIN {printf "%.2f", a + b}')
-  R_PEAK[$name]=$(awk -v kb="$(peak_kb "$pid")" 'BEGIN {printf "%.1f", kb / 1024}')
-  echo "bench: $name: program ${R_PROG[$name]} %, X server ${R_X[$name]} % of one core over ${wall_ms} ms; peak RSS ${R_PEAK[$name]} MiB" >&2
+# The process of the desktop we started whose command is NAME (none: empty).
+started() {
+  local p
+  for p in "${E2E_PIDS[@]}"; do
+    [[ $(cat "/proc/$p/comm" 2>/dev/null) == "$1" ]] && { echo "$p"; return; }
+  done
 }
-declare -A R_PROG R_X R_SUM R_PEAK
+percent() { awk -v d="$1" -v hz="$tck" -v ms="$2" 'BEGIN {printf "%.2f", 100 * d / hz / (ms / 1000)}'; }
+sum() { awk -v a="$1" -v b="$2" -v c="${3:-0}" 'BEGIN {printf "%.2f", a + b + c}'; }
 
-# pelto, 30 ants chosen through the menu.
-desktop_start 1920x1080 "$work/pelto"
-E2E_OUT=$work/pelto
-pelto_start "$E2E_OUT"
-choose_count 30
-count_ants 30 40
-((ANTS_SEEN == 30)) || fail "asked for 30 ants through the menu, saw at most $ANTS_SEEN"
-"$PELTO_PROBE" popups | grep -q . && fail "the menu is still open"
-sleep 1
-measure pelto "$PELTO_PID"
-desktop_stop
+# measure KEY PID: the program and the desktop's processes over the run.
+declare -A R
+measure() {
+  local key=$1 pid=$2 role p t0 t1 wall_ms
+  local -A pids=([prog]=$pid [x]=$(started Xvfb) [wm]=$(started openbox) [panel]=$(started tint2)
+    [comp]=$(started xcompmgr))
+  local -A before
+  for role in "${!pids[@]}"; do
+    p=${pids[$role]}
+    [[ -n $p ]] && before[$role]=$(cpu_ticks "$p")
+  done
+  t0=$(date +%s%N)
+  sleep "$seconds"
+  t1=$(date +%s%N)
+  kill -0 "$pid" 2>/dev/null || fail "$key ended during the measurement"
+  wall_ms=$(((t1 - t0) / 1000000))
+  for role in "${!before[@]}"; do
+    R[$key.$role]=$(percent $(($(cpu_ticks "${pids[$role]}") - ${before[$role]})) "$wall_ms")
+  done
+  R[$key.comp]=${R[$key.comp]:--}
+  R[$key.sum]=$(sum "${R[$key.prog]}" "${R[$key.x]}")
+  R[$key.peak]=$(awk -v kb="$(peak_kb "$pid")" 'BEGIN {printf "%.1f", kb / 1024}')
+  echo "bench: $key: program ${R[$key.prog]} %, X ${R[$key.x]} %, openbox ${R[$key.wm]} %," \
+    "tint2 ${R[$key.panel]} %, xcompmgr ${R[$key.comp]} % of one core over ${wall_ms} ms;" \
+    "peak RSS ${R[$key.peak]} MiB" >&2
+}
 
-# xpenguins on a fresh desktop of its own.
-desktop_start 1920x1080 "$work/xpenguins"
-xpenguins -q -n 30 -m 60 >"$work/xpenguins.log" 2>&1 &
-xp=$!
-E2E_PIDS+=("$xp")
-sleep 2  # the penguins fall in from the top first
-measure xpenguins "$xp"
-desktop_stop
+run_pelto() {
+  local key=$1 size=$2
+  desktop_start "$size" "$work/$key"
+  E2E_OUT=$work/$key
+  pelto_start "$E2E_OUT"
+  choose_count 30
+  count_ants 30 40
+  ((ANTS_SEEN == 30)) || fail "asked for 30 ants through the menu, saw at most $ANTS_SEEN"
+  "$PELTO_PROBE" popups | grep -q . && fail "the menu is still open"
+  sleep 1
+  measure "$key" "$PELTO_PID"
+  desktop_stop
+}
+
+run_xpenguins() {
+  local key=$1 size=$2 xp
+  desktop_start "$size" "$work/$key"
+  xpenguins -q -n 30 -m 60 >"$work/$key/xpenguins.log" 2>&1 &
+  xp=$!
+  E2E_PIDS+=("$xp")
+  sleep 2  # the penguins fall in from the top first
+  measure "$key" "$xp"
+  desktop_stop
+}
+
+run_pelto pelto.hd 1920x1080
+run_xpenguins xp.hd 1920x1080
+run_pelto pelto.4k 3840x2160
+run_xpenguins xp.4k 3840x2160
+export E2E_COMPOSITOR=1
+run_pelto pelto.cm 1920x1080
+run_xpenguins xp.cm 1920x1080
+unset E2E_COMPOSITOR
 
 within() { awk -v a="$1" -v b="$2" 'BEGIN {exit !(a <= b)}'; }
 verdict() { if within "$1" "$2"; then echo "met"; else echo "**missed**"; fi; }
-twice=$(awk -v s="${R_SUM[xpenguins]}" 'BEGIN {printf "%.2f", 2 * s}')
+times() { awk -v a="$1" -v k="$2" 'BEGIN {printf "%.2f", a * k}'; }
+ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}'; }
 
 cat <<EOF
-| ${seconds} s at 1920x1080, 30 characters | pelto | xpenguins -n 30 -m 60 | target for pelto |
-|---|---:|---:|---|
-| program CPU, % of one core | ${R_PROG[pelto]} | ${R_PROG[xpenguins]} | < 1: $(verdict "${R_PROG[pelto]}" 0.999) |
-| X server (Xvfb) CPU, % of one core | ${R_X[pelto]} | ${R_X[xpenguins]} | |
-| program + X server | ${R_SUM[pelto]} | ${R_SUM[xpenguins]} | ≤ 2 × xpenguins = ${twice}: $(verdict "${R_SUM[pelto]}" "$twice") |
-| program's peak resident memory (VmHWM), MiB | ${R_PEAK[pelto]} | ${R_PEAK[xpenguins]} | < 60: $(verdict "${R_PEAK[pelto]}" 59.999) |
+| ${seconds} s, 30 characters, % of one core | pelto 1920×1080 | xpenguins 1920×1080 | pelto 3840×2160 | xpenguins 3840×2160 |
+|---|---:|---:|---:|---:|
+| program | ${R[pelto.hd.prog]} | ${R[xp.hd.prog]} | ${R[pelto.4k.prog]} | ${R[xp.4k.prog]} |
+| X server (Xvfb) | ${R[pelto.hd.x]} | ${R[xp.hd.x]} | ${R[pelto.4k.x]} | ${R[xp.4k.x]} |
+| program + X server | ${R[pelto.hd.sum]} | ${R[xp.hd.sum]} | ${R[pelto.4k.sum]} | ${R[xp.4k.sum]} |
+| window manager (openbox) | ${R[pelto.hd.wm]} | ${R[xp.hd.wm]} | ${R[pelto.4k.wm]} | ${R[xp.4k.wm]} |
+| panel (tint2) | ${R[pelto.hd.panel]} | ${R[xp.hd.panel]} | ${R[pelto.4k.panel]} | ${R[xp.4k.panel]} |
+| program's peak resident memory (VmHWM), MiB | ${R[pelto.hd.peak]} | ${R[xp.hd.peak]} | ${R[pelto.4k.peak]} | ${R[xp.4k.peak]} |
+
+| ${seconds} s at 1920×1080 under xcompmgr, % of one core | pelto | xpenguins |
+|---|---:|---:|
+| program | ${R[pelto.cm.prog]} | ${R[xp.cm.prog]} |
+| X server (Xvfb) | ${R[pelto.cm.x]} | ${R[xp.cm.x]} |
+| compositor (xcompmgr) | ${R[pelto.cm.comp]} | ${R[xp.cm.comp]} |
+| program + X server + compositor | $(sum "${R[pelto.cm.prog]}" "${R[pelto.cm.x]}" "${R[pelto.cm.comp]}") | $(sum "${R[xp.cm.prog]}" "${R[xp.cm.x]}" "${R[xp.cm.comp]}") |
+
+Targets for pelto:
+- own CPU at most 0.5 % of a core: 1920×1080 ${R[pelto.hd.prog]}, $(verdict "${R[pelto.hd.prog]}" 0.5); 3840×2160 ${R[pelto.4k.prog]}, $(verdict "${R[pelto.4k.prog]}" 0.5)
+- program + X server at most 1.5 × xpenguins's: 1920×1080 $(ratio "${R[pelto.hd.sum]}" "${R[xp.hd.sum]}") ×, $(verdict "${R[pelto.hd.sum]}" "$(times "${R[xp.hd.sum]}" 1.5)"); 3840×2160 $(ratio "${R[pelto.4k.sum]}" "${R[xp.4k.sum]}") ×, $(verdict "${R[pelto.4k.sum]}" "$(times "${R[xp.4k.sum]}" 1.5)")
+- peak memory at most 40 MiB at 1920×1080: ${R[pelto.hd.peak]}, $(verdict "${R[pelto.hd.peak]}" 40); at 3840×2160 at most 1.1 × that: $(ratio "${R[pelto.4k.peak]}" "${R[pelto.hd.peak]}") ×, $(verdict "${R[pelto.4k.peak]}" "$(times "${R[pelto.hd.peak]}" 1.1)")
 EOF
