@@ -1,6 +1,9 @@
 // One frame of the colony on a screen-wide canvas: 30 ants put and one
 // commit. Run it once per screen size (--screen=WIDTHxHEIGHT, default
-// 1920x1080); scripts/bench runs both sizes and compares them.
+// 1920x1080): on the X display in $DISPLAY, which must be that size, or
+// without one under Qt's offscreen platform. scripts/bench runs both sizes on
+// a virtual X server and compares them. At the end it prints its own peak
+// resident memory.
 #include <benchmark/benchmark.h>
 
 #include <unistd.h>
@@ -91,11 +94,17 @@ int main(int argc, char** argv) {
   int count = static_cast<int>(args.size());
   args.push_back(nullptr);
 
-  const std::string config = ScreenConfig(width, height);
-  if (config.empty()) return 2;
-  setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+  const char* display = std::getenv("DISPLAY");
+  std::string config;
+  if (display != nullptr && *display != '\0') {
+    setenv("QT_QPA_PLATFORM", "xcb", 1);
+  } else {
+    config = ScreenConfig(width, height);
+    if (config.empty()) return 2;
+    setenv("QT_QPA_PLATFORM", ("offscreen:configfile=" + config).c_str(), 1);
+  }
   tk::Application app(count, args.data());
-  std::remove(config.c_str());
+  if (!config.empty()) std::remove(config.c_str());
   const float shown = tk::ScreenWidth() / tk::TwipsPerPixelX();
   if (static_cast<int>(shown) != width) {
     std::fprintf(stderr, "frame_bench: the screen is %g pixels wide, not %d\n", shown, width);
@@ -107,5 +116,9 @@ int main(int argc, char** argv) {
   if (benchmark::ReportUnrecognizedArguments(count, args.data())) return 2;
   benchmark::RunSpecifiedBenchmarks();
   benchmark::Shutdown();
+  std::ifstream status("/proc/self/status");
+  for (std::string line; std::getline(status, line);)
+    if (line.rfind("VmHWM:", 0) == 0)
+      std::printf("peak resident memory: %.1f MiB\n", std::atof(line.c_str() + 6) / 1024);
   return 0;
 }

@@ -130,11 +130,15 @@ TEST(TiledImage, AScreenWideCanvasKeepsOnlyItsSpritesTiles) {
       for (int k = 0; k < n; ++k) px[k] = 0xFF000000u | static_cast<std::uint32_t>(k);
     });
   }
-  // Each sprite spans at most two tiles across and three down.
-  EXPECT_LE(work.TilesWithPixels(), std::size_t{kSprites * 2 * 3});
+  // Each sprite spans at most this many tiles across and down.
+  constexpr auto kAcross = (kW + TiledImage::kTile - 2) / TiledImage::kTile + 1;
+  constexpr auto kDown = (kH + TiledImage::kTile - 2) / TiledImage::kTile + 1;
+  EXPECT_LE(work.TilesWithPixels(), std::size_t{kSprites * kAcross * kDown});
   canvas.CopyFrom(work, {0, kTop, 3840, kTop + kH}, 0, kTop);
-  // The black between the sprites is one colour per tile, no pixels.
-  EXPECT_LE(canvas.TilesWithPixels(), std::size_t{kSprites * 2 * 3});
+  // The black between the sprites is one colour per tile, no pixels, but
+  // for the tiles the box's top and bottom edges cut across.
+  constexpr auto kColumns = (3840 + TiledImage::kTile - 1) / TiledImage::kTile;
+  EXPECT_LE(canvas.TilesWithPixels(), std::size_t{kSprites * kAcross * kDown + 2 * kColumns});
   EXPECT_EQ(canvas.Pixel(3839, kTop), 0u);
   EXPECT_EQ(canvas.Pixel(3839, kTop - 1), 0xF0F0F0u);
   EXPECT_EQ(canvas.Pixel(61, kTop), 0xFF000001u);

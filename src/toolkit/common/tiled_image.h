@@ -20,7 +20,7 @@ PixelBox Intersect(const PixelBox& a, const PixelBox& b);
 
 class TiledImage {
  public:
-  static constexpr int kTile = 32;  // pixels along a tile's side
+  static constexpr int kTile = 16;  // pixels along a tile's side
 
   TiledImage() = default;
   ~TiledImage();

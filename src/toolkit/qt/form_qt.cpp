@@ -13,6 +13,7 @@
 #include <QWindow>
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <utility>
 #include <vector>
@@ -166,16 +167,59 @@ void RepaintForm(FormWidget* widget, const QRegion& area) {
   QCoreApplication::postEvent(widget, new QEvent(kPaintDirect));
 }
 
-// A direct repaint: the boxes that cover what was asked for, in strips of a
-// few rows, each painted as Qt would paint it and put straight into the X
+// Boxes around the clusters of the area's columns, each as high as its own
+// rectangles: a put costs its pixels and hardly anything else, so boxes
+// hug the ants, a few rows high, instead of spanning the frame.
+static std::vector<QRect> Hug(const QRegion& area) {
+  constexpr int kGap = 16;
+  constexpr int kMaxWidth = 1024;
+  const QRect box = area.boundingRect();
+  static std::vector<int> cluster;  // per column of the box, -1 for unused
+  cluster.assign(static_cast<std::size_t>(box.width()), -1);
+  for (const QRect& r : area)
+    std::fill(cluster.begin() + (r.left() - box.left()),
+              cluster.begin() + (r.right() + 1 - box.left()), 0);
+  std::vector<std::pair<int, int>> columns;  // of each cluster, inclusive
+  int last = -1;
+  for (int x = 0; x < box.width(); ++x) {
+    int& c = cluster[static_cast<std::size_t>(x)];
+    if (c < 0) continue;
+    if (columns.empty() || x > last + 1 + kGap || x - columns.back().first >= kMaxWidth)
+      columns.emplace_back(x, x);
+    columns.back().second = x;
+    c = static_cast<int>(columns.size()) - 1;
+    last = x;
+  }
+  std::vector<QRect> boxes(columns.size());
+  for (const QRect& r : area) {
+    // A rectangle may reach across clusters that the width limit split.
+    const int first = cluster[static_cast<std::size_t>(r.left() - box.left())];
+    const int end = cluster[static_cast<std::size_t>(r.right() - box.left())];
+    for (int k = first; k <= end; ++k) {
+      const auto [x0, x1] = columns[static_cast<std::size_t>(k)];
+      const QRect part = r & QRect(box.left() + x0, r.top(), x1 + 1 - x0, r.height());
+      QRect& b = boxes[static_cast<std::size_t>(k)];
+      b = b.isNull() ? part : (b | part);
+    }
+  }
+  return boxes;
+}
+
+// A direct repaint: the boxes around what was asked for, in strips of a few
+// rows, each composed as Qt would paint it and put straight into the X
 // window. The shape clips what lies outside it.
 void FormWidget::PaintDirect() {
   tk::Form::Impl& impl = form_->impl();
   impl.paint_posted = false;
-  QRegion area = impl.unpainted.intersected(rect());
+  QRegion area = std::move(impl.unpainted);
   impl.unpainted = QRegion();
-  if (const WindowRecord* w = WindowFromHandle(impl.hwnd); w && w->shape)
-    area &= w->shape->boundingRect();
+  const WindowRecord* w = WindowFromHandle(impl.hwnd);
+  const QRegion* shape = w && w->shape ? &*w->shape : nullptr;
+  // Only what shows: the window, and of it the shape's box. Qt's
+  // intersection copies even a region that lies inside already.
+  QRect within = rect();
+  if (shape) within &= shape->boundingRect();
+  if (!within.contains(area.boundingRect())) area &= within;
   if (impl.direct && impl.direct->window() != internalWinId()) PaintDirectly(impl);  // made anew
   if (!impl.direct) {
     update(area);
@@ -188,8 +232,14 @@ void FormWidget::PaintDirect() {
   const bool whole = dpr == std::floor(dpr);
   const QRect device(0, 0, static_cast<int>(std::ceil(width() * dpr)),
                      static_cast<int>(std::ceil(height() * dpr)));
+  // What the lightweight controls cover needs the painter.
+  QRegion controls;
+  for (std::size_t i = 0; i < form_->Controls().Count(); ++i) {
+    const auto& ci = form_->Controls()[i].impl();
+    if (ci.visible && ci.widget == nullptr) controls += QRect(ci.x, ci.y, ci.w, ci.h) & rect();
+  }
   direct.BeginRepaint();
-  for (const QRect& box : Cover(area)) {
+  for (const QRect& box : Hug(area)) {
     for (int top = box.top(); top <= box.bottom(); top += kStripRows) {
       const QRect strip(box.left(), top, box.width(), std::min(kStripRows, box.bottom() + 1 - top));
       const QRect to = QRect(QPoint(static_cast<int>(std::floor(strip.left() * dpr)),
@@ -201,10 +251,12 @@ void FormWidget::PaintDirect() {
       strip_.resize(static_cast<std::size_t>(to.width()) * static_cast<std::size_t>(to.height()));
       QImage image(reinterpret_cast<uchar*>(strip_.data()), to.width(), to.height(), to.width() * 4,
                    direct.format());
-      // Edges that fall inside a device pixel start from the background.
-      if (!whole) image.fill(impl.translucent ? 0u : ToQRgb(impl.surface.back_color()));
-      image.setDevicePixelRatio(dpr);
-      {
+      if (dpr == 1 && !controls.intersects(strip)) {
+        ComposeStraight(image, strip, shape);
+      } else {
+        // Edges that fall inside a device pixel start from the background.
+        if (!whole) image.fill(impl.translucent ? 0u : ToQRgb(impl.surface.back_color()));
+        image.setDevicePixelRatio(dpr);
         QPainter p(&image);
         p.translate(-QPointF(to.topLeft()) / dpr);
         Paint(p, QRegion(strip));
@@ -213,6 +265,42 @@ void FormWidget::PaintDirect() {
     }
   }
   direct.Flush();
+}
+
+// What Paint gives for a box without controls at one device pixel per
+// pixel, without a painter: the picture, and under a compositor nothing
+// (transparent) outside the shape.
+void FormWidget::ComposeStraight(QImage& image, const QRect& box, const QRegion* shape) const {
+  const tk::Form::Impl& impl = form_->impl();
+  const auto row = [&](int y) {
+    return reinterpret_cast<QRgb*>(image.scanLine(y - box.top())) - box.left();
+  };
+  const auto put = [&](const QRect& part) {
+    if (!impl.auto_redraw) {
+      const QRgb c = ToQRgb(impl.surface.back_color());
+      for (int y = part.top(); y <= part.bottom(); ++y)
+        std::fill(row(y) + part.left(), row(y) + part.right() + 1, c);
+      return;
+    }
+    impl.surface.pixels().Read({part.left(), part.top(), part.right() + 1, part.bottom() + 1},
+                               [&](int x, int y, const QRgb* px, QRgb value, int n) {
+                                 QRgb* to = row(y) + x;
+                                 if (px != nullptr)
+                                   std::memcpy(to, px, static_cast<std::size_t>(n) * sizeof(QRgb));
+                                 else
+                                   std::fill(to, to + n, value);
+                               });
+  };
+  if (!impl.translucent || shape == nullptr) {
+    put(box);
+    return;
+  }
+  image.fill(0u);
+  for (const QRect& r : *shape) {
+    if (r.top() > box.bottom()) break;
+    const QRect part = r & box;
+    if (!part.isEmpty()) put(part);
+  }
 }
 
 static int ButtonOf(Qt::MouseButton b) {
@@ -351,7 +439,9 @@ void ApplyShape(WindowRecord& w, bool repaint) {
   // all, so there a pixel outside the window keeps the window empty.
   if (window && !x11::SetShape(*widget, &visible) && !Offscreen())
     window->setMask(visible.isEmpty() ? QRegion(-1, -1, 1, 1) : visible);
-  if (repaint && !visible.isEmpty()) RepaintForm(widget, Cover(visible));
+  // A direct window puts boxes around the shape itself.
+  if (repaint && !visible.isEmpty())
+    RepaintForm(widget, w.form->impl().direct ? visible : Cover(visible));
 }
 
 void SetWindowTopmost(WindowRecord& w, bool on) {
@@ -416,10 +506,11 @@ void Form::Impl::ApplyFlags() {
   widget->winId();  // the native window exists from here on
   if (!in_taskbar) tkqt::x11::SkipTaskbar(*widget);
   if (border == FormBorder::FixedDialog) tkqt::x11::MoveAndCloseOnly(*widget);
-  // A shaped window would have Qt keep a copy of all of it, for the few
-  // pixels its shape lets through: it puts its pixels itself.
-  if (tkqt::WindowRecord* w = tkqt::WindowFromHandle(hwnd);
-      w && w->shape && widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
+  // A borderless window is shaped, or a screen-wide canvas, or both: Qt would
+  // keep a copy of all of it for the few pixels that show. It puts its
+  // pixels itself.
+  if (border == FormBorder::None &&
+      widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
     tkqt::PaintDirectly(*this);
   // A shape set before the window existed reaches it now.
   if (tkqt::WindowRecord* w = tkqt::WindowFromHandle(hwnd); w && w->shape)

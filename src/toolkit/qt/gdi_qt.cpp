@@ -562,9 +562,39 @@ namespace gdi {
 using tkqt::Region;
 
 HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data) {
+  // Programs take the same few blocks over and over (a sprite's shape every
+  // frame): a block taken before, byte for byte, is taken again without
+  // being checked and converted anew.
+  struct Known {
+    std::vector<unsigned char> block;  // header and rectangles
+    QRegion region;
+  };
+  static std::array<Known, 32> known;
+  static std::size_t next_slot = 0;
+  const bool identity =
+      xform == nullptr || (xform->eM11 == 1 && xform->eM12 == 0 && xform->eM21 == 0 &&
+                           xform->eM22 == 1 && xform->eDx == 0 && xform->eDy == 0);
+  std::size_t size = 0;
+  if (identity && data != nullptr && count >= sizeof(RGNDATAHEADER)) {
+    RGNDATAHEADER h;
+    std::memcpy(&h, data, sizeof h);
+    const std::uint64_t whole = sizeof h + std::uint64_t{h.nCount} * sizeof(RECT);
+    if (whole <= count) size = static_cast<std::size_t>(whole);
+    for (const Known& k : known)
+      if (size > 0 && k.block.size() == size && std::memcmp(k.block.data(), data, size) == 0)
+        return tkqt::AddRegion(k.region);
+  }
   const auto block = tk::regions::CheckRegionBlock(xform, count, data);
   if (!block) return 0;
-  return tkqt::AddRegion(tkqt::RegionFromRects(*block));
+  QRegion region = tkqt::RegionFromRects(*block);
+  if (size > 0) {
+    Known& slot = known[next_slot];
+    next_slot = (next_slot + 1) % known.size();
+    const auto* bytes = reinterpret_cast<const unsigned char*>(data);
+    slot.block.assign(bytes, bytes + size);
+    slot.region = region;
+  }
+  return tkqt::AddRegion(std::move(region));
 }
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {

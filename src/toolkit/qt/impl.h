@@ -38,6 +38,7 @@ class FormWidget : public QWidget {
   // The form's pixels in `dirty`, on a painter in the widget's coordinates.
   void Paint(QPainter& p, const QRegion& dirty);
   void PaintDirect();
+  void ComposeStraight(QImage& image, const QRect& box, const QRegion* shape) const;
 
   tk::Form* form_;
   std::vector<std::uint32_t> strip_;  // one box of a direct repaint

@@ -76,7 +76,9 @@ bool SetShape(QWidget& widget, const QRegion* region) {
   static std::vector<xcb_rectangle_t> rects;
   rects.clear();
   const qreal dpr = widget.devicePixelRatioF();
-  const auto device = [dpr](int v) { return static_cast<int>(std::lround(v * dpr)); };
+  const auto device = [dpr](int v) {
+    return dpr == 1 ? v : static_cast<int>(std::lround(v * dpr));
+  };
   for (const QRect& r : *region) {
     const int x0 = device(r.left()), x1 = device(r.right() + 1);
     const int y0 = device(r.top()), y1 = device(r.bottom() + 1);
