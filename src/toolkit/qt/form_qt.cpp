@@ -57,8 +57,11 @@ void FormWidget::paintEvent(QPaintEvent* e) {
   Paint(p, e->region());
 }
 
-void FormWidget::Paint(QPainter& p, const QRegion& dirty) {
+void FormWidget::Paint(QPainter& p, const QRegion& native) {
   tk::Form::Impl& impl = form_->impl();
+  // Painted in the form's coordinates, whatever part of it the native window is.
+  p.translate(0, -impl.strip_top);
+  const QRegion dirty = native.translated(0, impl.strip_top);
   const Surface& surface = impl.surface;
   const auto fill = [&](const QRect& r) {
     if (impl.auto_redraw)
@@ -95,7 +98,7 @@ void FormWidget::Paint(QPainter& p, const QRegion& dirty) {
       p.drawLine(QPointF(line->x1 / Tppx(), line->y1 / Tppy() + (line->width - 1) * 0.5),
                  QPointF(line->x2 / Tppx(), line->y2 / Tppy() + (line->width - 1) * 0.5));
     } else if (auto* pic = dynamic_cast<PictureBoxImpl*>(&ci)) {
-      const QRect shown = box & rect();
+      const QRect shown = box & impl.FormRect();
       if (shown.isEmpty() || !dirty.intersects(shown)) continue;
       pic->surface.Draw(p, shown.topLeft(), shown.translated(-box.topLeft()));
     }
@@ -215,10 +218,11 @@ void FormWidget::PaintDirect() {
   impl.unpainted = QRegion();
   const WindowRecord* w = WindowFromHandle(impl.hwnd);
   const QRegion* shape = w && w->shape ? &*w->shape : nullptr;
-  // Only what shows: the window, and of it the shape's box. Qt's
-  // intersection copies even a region that lies inside already.
+  // Only what shows: the window, and of it the shape's box (a translucent
+  // window also clears what lies beyond its shape). Qt's intersection copies
+  // even a region that lies inside already.
   QRect within = rect();
-  if (shape) within &= shape->boundingRect();
+  if (shape && !impl.translucent) within &= shape->boundingRect().translated(0, -impl.strip_top);
   if (!within.contains(area.boundingRect())) area &= within;
   if (impl.direct && impl.direct->window() != internalWinId()) PaintDirectly(impl);  // made anew
   if (!impl.direct) {
@@ -236,7 +240,8 @@ void FormWidget::PaintDirect() {
   QRegion controls;
   for (std::size_t i = 0; i < form_->Controls().Count(); ++i) {
     const auto& ci = form_->Controls()[i].impl();
-    if (ci.visible && ci.widget == nullptr) controls += QRect(ci.x, ci.y, ci.w, ci.h) & rect();
+    if (ci.visible && ci.widget == nullptr)
+      controls += QRect(ci.x, ci.y - impl.strip_top, ci.w, ci.h) & rect();
   }
   direct.BeginRepaint();
   for (const QRect& box : Hug(area)) {
@@ -252,7 +257,7 @@ void FormWidget::PaintDirect() {
       QImage image(reinterpret_cast<uchar*>(strip_.data()), to.width(), to.height(), to.width() * 4,
                    direct.format());
       if (dpr == 1 && !controls.intersects(strip)) {
-        ComposeStraight(image, strip, shape);
+        ComposeStraight(image, strip.translated(0, impl.strip_top), shape);
       } else {
         // Edges that fall inside a device pixel start from the background.
         if (!whole) image.fill(impl.translucent ? 0u : ToQRgb(impl.surface.back_color()));
@@ -322,20 +327,20 @@ void FormWidget::mousePressEvent(QMouseEvent* e) {
     tk::detail::Clicks().Cancel();
     return;
   }
-  const QPoint at = e->position().toPoint();
+  const QPoint at = e->position().toPoint() + QPoint(0, form_->impl().strip_top);
   tk::detail::Clicks().Press(*form_, button, at.x(), at.y());
   int shift = 0;
   if (e->modifiers() & Qt::ShiftModifier) shift |= 1;
   if (e->modifiers() & Qt::ControlModifier) shift |= 2;
   if (e->modifiers() & Qt::AltModifier) shift |= 4;
   const float x = static_cast<float>(e->position().x() * Tppx());
-  const float y = static_cast<float>(e->position().y() * Tppy());
+  const float y = static_cast<float>(at.y() * Tppy());
   tk::Form* form = form_;
   Guard([&] { form->MouseDown(button, shift, x, y); });
 }
 
 void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
-  const QPoint at = e->position().toPoint();
+  const QPoint at = e->position().toPoint() + QPoint(0, form_->impl().strip_top);
   const int slop = QGuiApplication::styleHints()->startDragDistance();
   if (!tk::detail::Clicks().Release(*form_, ButtonOf(e->button()), at.x(), at.y(), {slop, slop}))
     return;
@@ -421,27 +426,68 @@ static QRegion Cover(const QRegion& shape) {
   return cover;
 }
 
+// The native window takes the shape's rows. It grows to take in new rows and
+// moves when the shape has left it; it never shrinks around a shape that
+// still overlaps it, so ants of a few heights do not resize it every tick.
+static void FitStrip(tk::Form::Impl& impl, const QRect& box) {
+  const QRect strip(0, impl.strip_top, 1, impl.widget->height());
+  const int top = box.top(), bottom = box.bottom();
+  if (impl.strip_fitted && top >= strip.top() && bottom <= strip.bottom()) return;
+  QRect rows(0, top, 1, bottom - top + 1);
+  if (impl.strip_fitted && rows.intersects(strip)) rows |= strip;
+  impl.strip_fitted = true;
+  const int form_y = impl.widget->y() - impl.strip_top;
+  impl.strip_top = rows.top();
+  impl.widget->setGeometry(impl.widget->x(), form_y + rows.top(), impl.widget->width(),
+                           rows.height());
+}
+
 void ApplyShape(WindowRecord& w, bool repaint) {
   FormWidget* widget = w.widget;
+  tk::Form::Impl& impl = w.form->impl();
   // The shape goes to the native window only: a widget mask would make Qt
   // clip every paint to hundreds of rectangles and repaint what leaves it,
   // all of which the window system's own shape does for nothing.
   QWindow* window = widget->windowHandle();
   if (!w.shape) {
-    if (window && !x11::SetShape(*widget, nullptr) && !Offscreen()) window->setMask(QRegion());
+    if (impl.strip) FitStrip(impl, impl.FormRect());
+    if (window && !x11::SetShape(*widget, nullptr, impl.strip) && !Offscreen())
+      window->setMask(QRegion());
     if (repaint) RepaintForm(widget, widget->rect());
     return;
   }
-  const QRegion visible = widget->rect().contains(w.shape->boundingRect())
-                              ? *w.shape
-                              : w.shape->intersected(widget->rect());
+  const QRect form = impl.FormRect();
+  QRegion visible = form.contains(w.shape->boundingRect()) ? *w.shape : w.shape->intersected(form);
+  if (impl.strip && !visible.isEmpty()) FitStrip(impl, visible.boundingRect());
+  // A direct window puts boxes around the shape itself.
+  QRegion area = visible.isEmpty() ? QRegion() : impl.direct ? visible : Cover(visible);
+  if (impl.translucent) {
+    // Compositors that draw the whole window show what the buffer still
+    // holds outside the shape: what the last frame painted goes transparent.
+    // A shape set again without a repaint keeps what still waits for one.
+    const QRegion shown = area;
+    area |= impl.painted;
+    impl.painted = repaint ? shown : area;
+  }
+  // From here on in the native window's coordinates.
+  visible.translate(0, -impl.strip_top);
   // X11 takes an empty shape as it is; Qt reads an empty mask as no mask at
   // all, so there a pixel outside the window keeps the window empty.
-  if (window && !x11::SetShape(*widget, &visible) && !Offscreen())
+  if (window && !x11::SetShape(*widget, &visible, impl.strip) && !Offscreen())
     window->setMask(visible.isEmpty() ? QRegion(-1, -1, 1, 1) : visible);
-  // A direct window puts boxes around the shape itself.
-  if (repaint && !visible.isEmpty())
-    RepaintForm(widget, w.form->impl().direct ? visible : Cover(visible));
+  if (repaint && !area.isEmpty()) RepaintForm(widget, area.translated(0, -impl.strip_top));
+}
+
+void MoveForm(tk::Form::Impl& f, int x, int y) { f.widget->move(x, y + f.strip_top); }
+
+void ResizeForm(tk::Form::Impl& f, int w, int h) {
+  if (!f.strip) {
+    f.widget->resize(w, h);
+    return;
+  }
+  f.form_h = h;
+  f.widget->resize(w, f.widget->height());
+  if (WindowRecord* r = WindowFromHandle(f.hwnd); r && r->shape) ApplyShape(*r, true);
 }
 
 void SetWindowTopmost(WindowRecord& w, bool on) {
@@ -491,13 +537,21 @@ void Form::Impl::ApplyFlags() {
   }
   if (topmost) flags |= Qt::WindowStaysOnTopHint;
   if (no_activate) flags |= Qt::WindowDoesNotAcceptFocus;
+  tkqt::WindowRecord* record = tkqt::WindowFromHandle(hwnd);
+  const bool shaped = record != nullptr && record->shape.has_value();
+  if (border == FormBorder::None && shaped && tkqt::x11::OnXWayland()) {
+    // Wayland compositors tile, centre, frame or maximise managed X windows
+    // as they see fit; an unmanaged one stays where and as it is, on top.
+    strip = true;
+    form_h = widget->height();
+    flags |= Qt::BypassWindowManagerHint;
+  }
   widget->setWindowFlags(flags);
   if (no_activate) {
     widget->setAttribute(Qt::WA_ShowWithoutActivating);
     widget->setAttribute(Qt::WA_X11DoNotAcceptFocus);
   }
-  if (tkqt::WindowRecord* w = tkqt::WindowFromHandle(hwnd);
-      w && w->shape && tkqt::x11::CompositorRunning()) {
+  if (shaped && (strip || tkqt::x11::CompositorRunning())) {
     translucent = true;
     widget->setAttribute(Qt::WA_TranslucentBackground);
   }
@@ -536,21 +590,25 @@ void Form::SetCaption(const std::string& text) {
 }
 
 float Form::Left() const { return static_cast<float>(impl_->widget->x()) * Tppx(); }
-float Form::Top() const { return static_cast<float>(impl_->widget->y()) * Tppy(); }
+float Form::Top() const {
+  return static_cast<float>(impl_->widget->y() - impl_->strip_top) * Tppy();
+}
 float Form::Width() const { return static_cast<float>(impl_->widget->width()) * Tppx(); }
-float Form::Height() const { return static_cast<float>(impl_->widget->height()) * Tppy(); }
-void Form::SetLeft(float v) { impl_->widget->move(tkqt::ToPixelsX(v), impl_->widget->y()); }
-void Form::SetTop(float v) { impl_->widget->move(impl_->widget->x(), tkqt::ToPixelsY(v)); }
+float Form::Height() const { return static_cast<float>(impl_->FormHeight()) * Tppy(); }
+void Form::SetLeft(float v) {
+  tkqt::MoveForm(*impl_, tkqt::ToPixelsX(v), impl_->widget->y() - impl_->strip_top);
+}
+void Form::SetTop(float v) { tkqt::MoveForm(*impl_, impl_->widget->x(), tkqt::ToPixelsY(v)); }
 
 void Form::SetWidth(float v) {
   const int w = std::max(1, tkqt::ToPixelsX(v));
-  impl_->widget->resize(w, impl_->widget->height());
-  impl_->surface.Resize(w, impl_->widget->height());
+  tkqt::ResizeForm(*impl_, w, impl_->FormHeight());
+  impl_->surface.Resize(w, impl_->FormHeight());
 }
 
 void Form::SetHeight(float v) {
   const int h = std::max(1, tkqt::ToPixelsY(v));
-  impl_->widget->resize(impl_->widget->width(), h);
+  tkqt::ResizeForm(*impl_, impl_->widget->width(), h);
   impl_->surface.Resize(impl_->widget->width(), h);
 }
 

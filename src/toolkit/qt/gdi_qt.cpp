@@ -761,8 +761,7 @@ int GetWindowRgn(HWND wnd, HRGN rgn) {
   tkqt::WindowRecord* w = tkqt::WindowFromHandle(wnd);
   auto* r = Region(rgn);
   if (w == nullptr || r == nullptr || !w->shape) return ERROR_RGN;
-  r->set(
-      tkqt::Coalesced(w->shape->intersected(QRect(0, 0, w->widget->width(), w->widget->height()))));
+  r->set(tkqt::Coalesced(w->shape->intersected(w->form->impl().FormRect())));
   return tkqt::Kind(r->get());
 }
 
@@ -807,8 +806,8 @@ BOOL SetWindowPos(HWND wnd, HWND insert_after, int x, int y, int cx, int cy, UIN
   if (w == nullptr) return FALSE;
   if (insert_after == HWND_TOPMOST) tkqt::SetWindowTopmost(*w, true);
   if (insert_after == HWND_NOTOPMOST) tkqt::SetWindowTopmost(*w, false);
-  if ((flags & SWP_NOMOVE) == 0) w->widget->move(x, y);
-  if ((flags & SWP_NOSIZE) == 0) w->widget->resize(cx, cy);
+  if ((flags & SWP_NOMOVE) == 0) tkqt::MoveForm(w->form->impl(), x, y);
+  if ((flags & SWP_NOSIZE) == 0) tkqt::ResizeForm(w->form->impl(), cx, cy);
   if ((flags & SWP_SHOWWINDOW) != 0) tkqt::ShowWindow(*w);
   return TRUE;
 }

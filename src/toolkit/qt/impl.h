@@ -60,6 +60,16 @@ struct tk::Form::Impl {
   // A shaped window under a compositor keeps the pixels outside its shape
   // transparent too, for compositors that draw the whole window.
   bool translucent = false;
+  // On XWayland the compositor hands an X window the pointer over its whole
+  // rectangle, shape or not: there a shaped borderless form's native window
+  // covers only the rows its shape uses. The form keeps its own geometry.
+  bool strip = false;
+  int strip_top = 0;          // the form's rows above the native window
+  int form_h = 0;             // the form's height while in strip mode
+  bool strip_fitted = false;  // the native window has taken the shape's rows
+  QRegion painted;            // asked for by the last shape, cleared for the next
+  int FormHeight() const { return strip ? form_h : widget->height(); }
+  QRect FormRect() const { return QRect(0, 0, widget->width(), FormHeight()); }
   // Shaped windows on X11 put their pixels into the X window themselves,
   // with what was asked for and not yet put.
   std::unique_ptr<tkqt::x11::DirectWindow> direct;
@@ -124,6 +134,11 @@ struct LineImpl : tk::Control::Impl {
   bool window_text = false;
   int width = 1;
 };
+
+// The form's own position and size in pixels (not its persistent image's),
+// whatever part of the form its native window shows.
+void MoveForm(tk::Form::Impl& f, int x, int y);
+void ResizeForm(tk::Form::Impl& f, int w, int h);
 
 inline FormWidget* WidgetOf(const tk::Form& f) { return f.impl().widget.get(); }
 

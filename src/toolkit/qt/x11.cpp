@@ -6,6 +6,7 @@
 #include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
 #include <QRegion>
+#include <QScreen>
 #include <QWidget>
 #include <bit>
 #include <cmath>
@@ -62,12 +63,13 @@ void MoveAndCloseOnly(QWidget& widget) {
   xcb_flush(c);
 }
 
-bool SetShape(QWidget& widget, const QRegion* region) {
+bool SetShape(QWidget& widget, const QRegion* region, bool input_only) {
   xcb_connection_t* c = Connection();
   if (c == nullptr || widget.windowHandle() == nullptr) return false;
   const auto window = static_cast<xcb_window_t>(widget.winId());
+  const auto kind = input_only ? XCB_SHAPE_SK_INPUT : XCB_SHAPE_SK_BOUNDING;
   if (region == nullptr) {
-    xcb_shape_mask(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, window, 0, 0, XCB_NONE);
+    xcb_shape_mask(c, XCB_SHAPE_SO_SET, kind, window, 0, 0, XCB_NONE);
     return true;
   }
   // Our regions are banded already; saying so spares the server a sort.
@@ -86,8 +88,8 @@ bool SetShape(QWidget& widget, const QRegion* region) {
     rects.push_back({static_cast<std::int16_t>(x0), static_cast<std::int16_t>(y0),
                      static_cast<std::uint16_t>(x1 - x0), static_cast<std::uint16_t>(y1 - y0)});
   }
-  xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, XCB_SHAPE_SK_BOUNDING, XCB_CLIP_ORDERING_YX_BANDED,
-                       window, 0, 0, static_cast<std::uint32_t>(rects.size()), rects.data());
+  xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_YX_BANDED, window, 0, 0,
+                       static_cast<std::uint32_t>(rects.size()), rects.data());
   return true;
 }
 
@@ -229,6 +231,12 @@ bool DirectWindow::Filter(void* message) {
   const bool before = static_cast<std::int32_t>(event->full_sequence - repaint_sequence_) < 0;
   if (!(before && QRegion(area).subtracted(repainted_).isEmpty()) && exposed_) exposed_(area);
   return true;
+}
+
+bool OnXWayland() {
+  if (Connection() == nullptr) return false;
+  QScreen* s = QGuiApplication::primaryScreen();
+  return s != nullptr && s->name().startsWith(QLatin1String("XWAYLAND"));
 }
 
 }  // namespace tkqt::x11

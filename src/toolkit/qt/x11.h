@@ -22,8 +22,11 @@ void MoveAndCloseOnly(QWidget& widget);
 
 // Sets the window's bounding shape (and with it the input shape) to the
 // region, or removes the shape with none. An empty region leaves nothing of
-// the window visible. False where the window is not an X11 window.
-bool SetShape(QWidget& widget, const QRegion* region);
+// the window visible. With input_only, sets the input shape alone: where the
+// compositor draws the window whole, the bounding shape would only keep the
+// pixels outside it from ever being cleared. False where the window is not
+// an X11 window.
+bool SetShape(QWidget& widget, const QRegion* region, bool input_only = false);
 
 // Why the program cannot run on the X display named by DISPLAY (no display,
 // no server there, a screen without true colour), or empty when it can.
@@ -38,6 +41,10 @@ void KeepWindowState();
 // Whether a compositing manager runs on the default screen (it owns the
 // _NET_WM_CM_Sn selection).
 bool CompositorRunning();
+
+// Whether the X server is XWayland, a Wayland compositor's X server (its
+// RandR outputs are named XWAYLAND0, XWAYLAND1 …).
+bool OnXWayland();
 
 // A window whose pixels we put into its X window ourselves, a few boxes at a
 // time, instead of through Qt's backing store, which would hold a copy of
