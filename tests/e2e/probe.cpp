@@ -11,14 +11,22 @@
 // chooses its pixel from the shape under the same grab, so it lands on (or
 // just beside) an ant however fast the ants move.
 //
+// On XWayland the compositor takes the screenshots and presses the buttons
+// (tests/e2e/wayland): there frame --shot S.ppm judges its screenshot (from
+// row --rows Y0 down), press --pick only chooses the pixel, catch --color
+// paints its window, and PELTO_PROBE_SHAPE=input reads the input shape, the
+// one the ants' window sets there.
+//
 //   probe find [--name N] [--class C] [--timeout MS]   id of a viewable client window
 //   probe snap OUT.ppm                                 the whole screen as it is
-//   probe frame WIN --base B.ppm [--save P.ppm]        what differs from the bare desktop
+//   probe frame WIN --base B.ppm [--save P.ppm] [--shot S.ppm [--rows Y0]]
+//                                                      what differs from the bare desktop
 //   probe watch WIN --base B.ppm --ms T [--max-ants N] [--save-dir D]
 //   probe press WIN BUTTON [--click] [--hold MS | --keep] [--leg] [--beside] [--within X,Y,W,H]
-//   probe catch X Y W H --ms T                         a window that reports button presses
+//               [--pick]
+//   probe catch X Y W H --ms T [--color RRGGBB]        a window that reports button presses
 //   probe panel-diff B.ppm WORKAREA_H                  pixels of the panel changed since B
-//   probe popups                                       viewable override-redirect windows
+//   probe popups [--except WIN]                        viewable override-redirect windows
 //   probe pixel X Y                                    one pixel's colour, rrggbb
 //   probe settled Y0 Y1                                rows painted and still (exit status)
 // The project's headers first: Xlib's macros (None, Bool, Status …) would
@@ -213,8 +221,10 @@ Image ReadPpm(const std::string& path) {
 // ---- the ants' window -----------------------------------------------------------
 
 std::vector<Rect> ShapeRects(Window w) {
+  static const char* kind = std::getenv("PELTO_PROBE_SHAPE");
+  const int which = kind && std::string(kind) == "input" ? ShapeInput : ShapeBounding;
   int count = 0, ordering = 0;
-  XRectangle* r = XShapeGetRectangles(dpy, w, ShapeBounding, &count, &ordering);
+  XRectangle* r = XShapeGetRectangles(dpy, w, which, &count, &ordering);
   std::vector<Rect> out;
   for (int i = 0; i < count; ++i) out.push_back({r[i].x, r[i].y, r[i].width, r[i].height});
   if (r) XFree(r);
@@ -382,7 +392,7 @@ struct Frame {
   bool framed = false;
 };
 
-Frame Snapshot(Window ants) {
+Frame Snapshot(Window ants, bool grab = true) {
   Frame f;
   XGrabServer(dpy);
   f.win = Geometry(ants);
@@ -394,7 +404,7 @@ Frame Snapshot(Window ants) {
     f.frame_shape = ShapeRects(top);
   }
   f.others = Others(ants);
-  f.img = GrabScreen();
+  if (grab) f.img = GrabScreen();
   XUngrabServer(dpy);
   XSync(dpy, False);
   return f;
@@ -498,7 +508,7 @@ std::map<std::string, std::string> Options(int argc, char** argv, int from,
     std::string a = argv[i];
     if (a.rfind("--", 0) == 0) {
       const std::string key = a.substr(2);
-      if (key == "click" || key == "beside" || key == "leg" || key == "keep")
+      if (key == "click" || key == "beside" || key == "leg" || key == "keep" || key == "pick")
         opts[key] = "1";
       else if (i + 1 < argc)
         opts[key] = argv[++i];
@@ -535,10 +545,12 @@ int CmdFind(const std::map<std::string, std::string>& o) {
   }
 }
 
-int CmdPopups() {
+int CmdPopups(const std::map<std::string, std::string>& o) {
+  const Window except = o.count("except") ? ParseWindow(o.at("except")) : 0;
   for (Window c : Children(Root())) {
     XWindowAttributes a{};
-    if (!XGetWindowAttributes(dpy, c, &a) || a.map_state != IsViewable || !a.override_redirect)
+    if (c == except || !XGetWindowAttributes(dpy, c, &a) || a.map_state != IsViewable ||
+        !a.override_redirect)
       continue;
     // Toolkits park 1x1 helper windows off screen; a menu is bigger and on it.
     if (a.c_class == InputOnly || a.width < 4 || a.height < 4 || a.x + a.width <= 0 ||
@@ -552,7 +564,13 @@ int CmdPopups() {
 int CmdFrame(Window ants, const std::map<std::string, std::string>& o) {
   if (!o.count("base")) Die("frame needs --base");
   const Image base = ReadPpm(o.at("base"));
-  const Frame f = Snapshot(ants);
+  Frame f = Snapshot(ants, !o.count("shot"));
+  if (o.count("shot")) {
+    // Other clients' windows are part of what the compositor shows.
+    f.img = ReadPpm(o.at("shot"));
+    f.others.clear();
+    if (o.count("rows")) f.others.push_back({0, 0, f.img.w, std::stoi(o.at("rows"))});
+  }
   if (o.count("save")) WritePpm(f.img, o.at("save"));
   std::printf("win=%d,%d,%dx%d %s\n", f.win.x, f.win.y, f.win.w, f.win.h,
               Judge(f, base).Line().c_str());
@@ -684,11 +702,14 @@ int CmdPress(Window ants, int button, const std::map<std::string, std::string>& 
       break;
     }
   }
-  if (!at) {
+  if (!at || o.count("pick")) {
     XUngrabServer(dpy);
     XSync(dpy, False);
-    std::printf("none\n");
-    return 1;
+    if (at)
+      std::printf("%d %d\n", at->first, at->second);
+    else
+      std::printf("none\n");
+    return at ? 0 : 1;
   }
   XTestFakeMotionEvent(dpy, -1, at->first, at->second, 0);
   XTestFakeButtonEvent(dpy, static_cast<unsigned>(button), True, 0);
@@ -709,10 +730,10 @@ int CmdPress(Window ants, int button, const std::map<std::string, std::string>& 
 
 // A plain managed window below the ants that prints every button press it
 // gets; the tests click beside an ant and look whether it arrives here.
-int CmdCatch(const Rect& want, int ms) {
+int CmdCatch(const Rect& want, int ms, unsigned long color) {
   const int s = DefaultScreen(dpy);
   XSetWindowAttributes a{};
-  a.background_pixel = 0x808080;
+  a.background_pixel = color;
   a.event_mask = ButtonPressMask | StructureNotifyMask | ExposureMask;
   const Window w = XCreateWindow(dpy, Root(), want.x, want.y, want.w, want.h, 0, CopyFromParent,
                                  InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
@@ -769,7 +790,7 @@ int main(int argc, char** argv) {
   const auto opts = Options(argc, argv, 2, pos);
   Open();
   if (cmd == "find") return CmdFind(opts);
-  if (cmd == "popups") return CmdPopups();
+  if (cmd == "popups") return CmdPopups(opts);
   if (cmd == "snap" && pos.size() == 1) {
     WritePpm(GrabScreen(), pos[0]);
     return 0;
@@ -780,7 +801,8 @@ int main(int argc, char** argv) {
     return CmdPress(ParseWindow(pos[0]), std::stoi(pos[1]), opts);
   if (cmd == "catch" && pos.size() == 4 && opts.count("ms"))
     return CmdCatch({std::stoi(pos[0]), std::stoi(pos[1]), std::stoi(pos[2]), std::stoi(pos[3])},
-                    std::stoi(opts.at("ms")));
+                    std::stoi(opts.at("ms")),
+                    opts.count("color") ? std::stoul(opts.at("color"), nullptr, 16) : 0x808080);
   if (cmd == "settled" && pos.size() == 2) {
     // Rows y0 to y1 hold more than one colour and stay as they are for a while.
     const int y0 = std::stoi(pos[0]), h = std::stoi(pos[1]) - y0 + 1;

@@ -1,0 +1,306 @@
+# Shared by the Wayland tests: one compositor run headless with XWayland, a
+# native Wayland window under the ants, the real program through XWayland,
+# and the checks, all seen and done through the compositor itself (its
+# screenshots, its pointer): XTest presses and X screenshots go round it and
+# prove nothing there. Source it after ../lib.sh.
+#
+# Compositors will not run as root (sway refuses outright): as root the test
+# runs everything as an ordinary user of its own, from a folder of its own
+# in /tmp (the program and the probes are copied there), so it works wherever
+# the build tree is.
+
+WL_USER=pelto-e2e
+WL_COLOR=3a6ea5  # the native window's colour: the "bare desktop"
+
+# wl_init NAME: the test's folders and the user it runs as.
+wl_init() {
+  e2e_init "$1"
+  : "${PELTO_WL_PROBE:?PELTO_WL_PROBE must name the pelto_wl_probe binary}"
+  RUN=$(mktemp -d /tmp/pelto-wl.XXXXXX)
+  mkdir -p "$RUN/bin" "$RUN/home" "$RUN/runtime" "$RUN/shots"
+  chmod 700 "$RUN/runtime"
+  cp "$PELTO" "$PELTO_PROBE" "$PELTO_WL_PROBE" "$RUN/bin/"
+  if ((EUID == 0)); then
+    id -u "$WL_USER" >/dev/null 2>&1 ||
+      useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$WL_USER" ||
+      fail "cannot create the user $WL_USER to run the compositor as"
+    chown -R "$WL_USER:" "$RUN"
+  fi
+  chmod 755 "$RUN"
+  WL_ENV=(PATH=/usr/local/bin:/usr/bin:/bin HOME="$RUN/home" XDG_RUNTIME_DIR="$RUN/runtime"
+          LANG=C.UTF-8 XDG_CONFIG_HOME="$RUN/home/.config")
+  trap wl_finish EXIT
+}
+
+wl_finish() {
+  local rc=$?
+  # WL_HOLD=SECONDS keeps a failed desktop up for a look.
+  if ((rc != 0)) && [[ -n ${WL_HOLD:-} ]]; then
+    say "holding the desktop for ${WL_HOLD}s: ${WL_ENV[*]}"
+    sleep "$WL_HOLD"
+  fi
+  if ((rc != 0)) || ((E2E_STATUS != 0)) || ((E2E_KEEP != 0)); then
+    cp -r "$RUN/shots" "$RUN"/*.log "$RUN"/*.conf "$RUN"/*.out "$E2E_OUT/" 2>/dev/null || true
+  fi
+  ((rc == 0)) || E2E_STATUS=1
+  e2e_finish
+  rm -rf "$RUN"
+}
+
+# as_user COMMAND...: runs it as the test's user, in the compositor's
+# environment (WL_ENV), with nothing else of ours.
+# In a subshell (started with &, or a command substitution) it takes the
+# subshell's place, so that $! is the command's own pid.
+as_user() {
+  local run=()
+  ((EUID == 0)) && run=(setpriv --reuid="$WL_USER" --regid="$WL_USER" --init-groups --)
+  if ((BASHPID != $$)); then
+    exec "${run[@]}" env -i "${WL_ENV[@]}" "$@"
+  fi
+  "${run[@]}" env -i "${WL_ENV[@]}" "$@"
+}
+
+# wl_session ENVFILE: the variables the compositor gave its first client
+# (written to ENVFILE), added to WL_ENV.
+wl_session() {
+  local file=$1 var line
+  wait_for 30 "the compositor to start its first client" test -s "$file"
+  for var in WAYLAND_DISPLAY DISPLAY XAUTHORITY DBUS_SESSION_BUS_ADDRESS SWAYSOCK; do
+    line=$(grep -m1 "^$var=" "$file" || true)
+    [[ -n $line ]] && WL_ENV+=("$line")
+  done
+  printf '%s\n' "${WL_ENV[@]}" | grep -q '^DISPLAY=' || fail "the compositor started no XWayland (see $RUN/*.log)"
+  printf '%s\n' "${WL_ENV[@]}" | grep -q '^WAYLAND_DISPLAY=' || fail "the compositor gave no WAYLAND_DISPLAY"
+}
+
+# The ants' window sets only its input shape on XWayland.
+probe() { as_user env PELTO_PROBE_SHAPE=input "$RUN/bin/pelto_e2e_probe" "$@"; }
+
+# The compositor's pointer, one line in and "ok" out per step.
+pointer_start() {
+  coproc PTR { as_user "$RUN/bin/pelto_wl_probe" pointer 2>"$RUN/pointer.log"; }
+  E2E_PIDS+=("$PTR_PID")
+}
+ptr() {
+  local reply
+  echo "$*" >&"${PTR[1]}" || fail "the pointer probe has gone (see $RUN/pointer.log)"
+  read -r -t 5 reply <&"${PTR[0]}" || fail "the pointer probe did not answer '$*'"
+}
+# click X Y BUTTON: a press held for a moment, as a person's is; then the
+# pointer goes to the top right corner, out of the screenshots' way.
+click() {
+  ptr move "$1" "$2"
+  sleep 0.05  # a hand comes to rest before it presses
+  ptr down "$3"
+  sleep 0.1
+  ptr up "$3"
+  ptr move $((SCREEN_W - 1)) 0
+}
+
+# The native Wayland window that reports its presses in $RUN/wl.out.
+native_window_start() {
+  as_user "$RUN/bin/pelto_wl_probe" window "$WL_COLOR" >"$RUN/wl.out" 2>"$RUN/wl.log" &
+  E2E_PIDS+=($!)
+  wait_for 20 "the native Wayland window" grep -q '^ready' "$RUN/wl.out"
+}
+# native_got X Y: the native window has been pressed at X Y.
+native_got() { grep -q "^press $1 $2 " "$RUN/wl.out"; }
+
+# The screen's size, and the work area's height: _NET_WORKAREA where the
+# compositor publishes one, else the screen's.
+screen_facts() {
+  local size
+  size=$(as_user xdpyinfo | awk '/dimensions:/ {print $2}')
+  SCREEN_W=${size%x*}
+  SCREEN_H=${size#*x}
+  WORK_H=$(as_user xprop -root _NET_WORKAREA 2>/dev/null |
+    sed -nE 's/.*= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+).*/\4/p')
+  [[ -n $WORK_H ]] || WORK_H=$SCREEN_H
+}
+
+wl_pelto_start() {
+  rm -f "$RUN/pelto.rc" "$RUN/pelto.end" "$RUN/pelto.pid"
+  (
+    as_user "$RUN/bin/pelto" >"$RUN/pelto.log" 2>&1 &
+    echo $! >"$RUN/pelto.pid"
+    wait $!
+    rc=$?
+    date +%s%N >"$RUN/pelto.end"
+    echo "$rc" >"$RUN/pelto.rc"
+  ) &
+  E2E_PIDS+=($!)
+  wait_for 10 "pelto to start" test -s "$RUN/pelto.pid"
+  PELTO_PID=$(cat "$RUN/pelto.pid")
+  E2E_PIDS+=("$PELTO_PID")
+  local end=$((SECONDS + 20)) line
+  until line=$(probe find --class pelto --name Form1 2>/dev/null | head -n 1) && [[ -n $line ]]; do
+    [[ -e $RUN/pelto.rc ]] && fail "pelto ended at start with status $(cat "$RUN/pelto.rc") (see pelto.log)"
+    ((SECONDS < end)) || fail "no window 'Form1' of class pelto after 20s"
+    sleep 0.05
+  done
+  read -r WIN WIN_X WIN_Y WIN_W WIN_H <<<"$line"
+}
+
+# shot_frame NAME [probe options]: a screenshot by the compositor, judged
+# against the bare desktop; facts in F.
+N_SHOT=0
+shot_frame() {
+  local name=$1 kv line
+  shift
+  N_SHOT=$((N_SHOT + 1))
+  local file=$RUN/shots/$(printf '%02d' $N_SHOT)-$name.ppm
+  shoot "$file"
+  line=$(probe frame "$WIN" --base "$RUN/shots/base.ppm" --shot "$file" "$@") ||
+    fail "probe frame failed on $file"
+  F=()
+  for kv in $line; do F[${kv%%=*}]=${kv#*=}; done
+  FRAME_LINE=$line
+}
+
+# ants_clean WHAT EXPECTED: within a few screenshots, one shows EXPECTED ants
+# and nothing else: only black pixels differ from the bare desktop, every
+# one of them part of an ant standing on the work area's bottom. A screenshot
+# may catch the program between two boxes of one frame (an ant half drawn),
+# never a colour other than black.
+ants_clean() {
+  local what=$1 expected=$2 try best=0
+  for try in $(seq 1 15); do
+    shot_frame "${what// /-}" "${@:3}"
+    ((F[nonblack] == 0)) || fail "$what: ${F[nonblack]} pixels differ from the bare desktop and are not black ($FRAME_LINE)"
+    echo "$what, try $try: $FRAME_LINE" >>"$RUN/frames.log"
+    if ((F[uncovered] == 0 && F[ants] > 0)); then
+      ((${F[rows]%%..*} >= WORK_H - 34)) ||
+        fail "$what: ant pixels above the ants' strip: rows ${F[rows]}, strip $((WORK_H - 34))..$((WORK_H - 1))"
+      [[ ${F[rows]##*..} == $((WORK_H - 1)) ]] ||
+        fail "$what: the lowest ant row is ${F[rows]##*..}, not the work area's last row $((WORK_H - 1))"
+      ((F[ants] > best)) && best=${F[ants]}
+      ((F[ants] <= expected)) || fail "$what: ${F[ants]} ants, more than $expected ($FRAME_LINE)"
+      ((best == expected)) && { ok "$what: $expected clean ants on the work area's bottom ($try screenshots)"; return 0; }
+    fi
+    sleep 0.15
+  done
+  fail "$what: no screenshot in 15 showed $expected clean ants (best $best; last: $FRAME_LINE)"
+}
+
+# The bare desktop (a native window), the pointer and the program.
+wl_desktop() {
+  screen_facts
+  native_window_start
+  pointer_start
+  sleep 0.5
+  shoot "$RUN/shots/base.ppm"
+  wl_pelto_start
+}
+
+# The course, the same on every compositor, on wl_desktop. Needs shoot FILE.
+wl_checks() {
+  sleep 3
+  ants_clean "after three seconds" 10
+
+  # The native window covers only the rows the ants use, at the work area's
+  # bottom, the screen wide.
+  read -r _ WIN_X WIN_Y WIN_W WIN_H <<<"$(probe find --class pelto --name Form1 | head -n 1)"
+  ((WIN_X == 0 && WIN_W == SCREEN_W)) || fail "the ants' window is at x $WIN_X, $WIN_W wide; the screen is $SCREEN_W"
+  ((WIN_Y + WIN_H == WORK_H)) || fail "the ants' window ends at row $((WIN_Y + WIN_H)), the work area at $WORK_H"
+  ((WIN_H <= 35)) || fail "the ants' window is $WIN_H rows high, more than the ants' 35"
+  ok "the ants' window: ${WIN_W}x$WIN_H at 0,$WIN_Y, ending on the work area's bottom row ($WORK_H)"
+
+  # Clicks away from the ants reach the native window: far off, and on the
+  # row just above the ants' strip.
+  click 640 100 2
+  wait_for 5 "a click far from the ants to reach the native Wayland window" native_got 640 100
+  local at x y
+  at=$(probe press "$WIN" 1 --pick) || fail "no ant to click beside"
+  read -r x y <<<"$at"
+  click "$x" $((WIN_Y - 1)) 2
+  wait_for 5 "a click just above an ant ($x,$((WIN_Y - 1))) to reach the native Wayland window" native_got "$x" $((WIN_Y - 1))
+  ok "clicks far from the ants and just above an ant reach the native Wayland window"
+
+  # An X11 window beneath the right half of the strip, activated by the
+  # compositor when it maps: the ants stay on top of it and of the native
+  # window, and a click beside an ant over it reaches it.
+  local half=$((SCREEN_W / 2))
+  catcher_start $half $((SCREEN_H / 2)) $((SCREEN_W - half)) $((SCREEN_H - SCREEN_H / 2))
+  ants_clean "with an X11 window activated" 10 --rows $((WORK_H - 40))
+  local tries got=0
+  for tries in $(seq 1 10); do
+    if at=$(probe press "$WIN" 1 --pick --beside --within "$CATCH_X,$WIN_Y,$CATCH_W,$WIN_H"); then
+      read -r x y <<<"$at"
+      click "$x" "$y" 2
+      if wait_catch 2; then got=1; break; fi
+    fi
+    sleep 0.3
+  done
+  ((got)) || fail "no click just beside an ant reached the X11 window beneath in 10 tries"
+  ok "a click just beside an ant ($x,$y) reaches the X11 window beneath"
+  catcher_start $half $((SCREEN_H / 2)) $((SCREEN_W - half)) $((SCREEN_H - SCREEN_H / 2))
+  click $((half + 100)) $((SCREEN_H / 2 + 100)) 2
+  wait_catch 5 || fail "a click far from the ants did not reach the X11 window"
+  ok "a click far from the ants reaches the X11 window"
+  click 100 100 2  # the native window is active again
+  wait_for 5 "the native window to take a click again" native_got 100 100
+  ants_clean "with the native window activated again" 10 --rows $((WORK_H - 40))
+}
+
+# A click on an ant ends the program with status 0.
+wl_check_exit() {
+  local tries at x y rc
+
+  for tries in 1 2 3 4 5; do
+    at=$(probe press "$WIN" 1 --pick) || { sleep 0.3; continue; }
+    read -r x y <<<"$at"
+    click "$x" "$y" 1
+    local end=$((SECONDS + 2))
+    while ((SECONDS < end)) && pelto_alive; do sleep 0.05; done
+    pelto_alive || break
+  done
+  pelto_alive && fail "no click on an ant ended pelto in 5 tries"
+  rc=$(cat "$RUN/pelto.rc")
+  ((rc == 0)) || fail "a click on an ant ended pelto with status $rc"
+  ok "a click on an ant ($x,$y) ends pelto with status 0"
+
+}
+
+# A right press on an ant opens the menu; a click beside the ants closes it.
+wl_check_menu() {
+  local tries at x y  local opened=0
+  for tries in 1 2 3 4 5; do
+    at=$(probe press "$WIN" 3 --pick) || { sleep 0.3; continue; }
+    read -r x y <<<"$at"
+    click "$x" "$y" 3
+    local end=$((SECONDS + 3))
+    while ((SECONDS < end)); do
+      if [[ -n $(probe popups --except "$WIN") ]]; then opened=1; break 2; fi
+      sleep 0.05
+    done
+  done
+  ((opened)) || fail "no right press on an ant opened the menu in 5 tries"
+  ok "a right press on an ant ($x,$y) opens the menu: $(probe popups --except "$WIN" | head -n 1)"
+  click 5 $((WORK_H - 1)) 2
+  wait_for 5 "the menu to close on a click outside it" test -z "$(probe popups --except "$WIN")"
+  pelto_alive || fail "pelto ended when its menu was closed"
+  ok "a click outside the menu closes it"
+}
+
+pelto_alive() { [[ ! -e $RUN/pelto.rc ]]; }
+
+# catcher_start X Y W H: an X11 window of the native window's colour that
+# reports its first button press in $RUN/catch.out.
+catcher_start() {
+  rm -f "$RUN/catch.out"
+  as_user "$RUN/bin/pelto_e2e_probe" catch "$@" --ms 60000 --color "$WL_COLOR" >"$RUN/catch.out" 2>"$RUN/catch.log" &
+  E2E_PIDS+=($!)
+  wait_for 10 "the X11 window to show" grep -q '^ready' "$RUN/catch.out"
+  sleep 0.5  # placed and activated by the compositor
+  read -r _ CATCH_X CATCH_Y CATCH_W CATCH_H <<<"$(probe find --name pelto-e2e-catcher | head -n 1)"
+  [[ -n $CATCH_H ]] || fail "the X11 window has gone"
+  say "the X11 window: ${CATCH_W}x$CATCH_H at $CATCH_X,$CATCH_Y"
+}
+wait_catch() {
+  local end=$((SECONDS + $1))
+  while ((SECONDS < end)); do
+    grep -q '^press' "$RUN/catch.out" 2>/dev/null && return 0
+    sleep 0.05
+  done
+  return 1
+}

@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# sway 1.7 (wlroots) headless, with XWayland: sway publishes no work area,
+# so the ants walk on the screen's bottom. Screenshots by grim, the pointer
+# through wlroots' virtual pointer.
+set -euo pipefail
+here=$(dirname "${BASH_SOURCE[0]}")
+source "$here/../lib.sh"
+source "$here/lib.sh"
+wl_init wayland-sway
+
+cat >"$RUN/sway.conf" <<CONF
+output HEADLESS-1 resolution 1280x720 position 0 0 bg #000000 solid_color
+xwayland enable
+default_border none
+default_floating_border none
+exec env >$RUN/session.env
+CONF
+WL_ENV0=("${WL_ENV[@]}")
+sway_start() {
+  WL_ENV=("${WL_ENV0[@]}")
+  rm -f "$RUN/session.env"
+  as_user env WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    sway -c "$RUN/sway.conf" >>"$RUN/sway.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wl_session "$RUN/session.env"
+}
+shoot() { as_user grim -t ppm "$1" || fail "grim took no screenshot"; }
+
+sway_start
+wl_desktop
+wl_checks
+wl_check_menu
+# Once the menu has been open, sway 1.7 passes no more presses to the
+# program's windows: the click that ends it gets a session of its own.
+desktop_stop
+sway_start
+wl_desktop
+wl_check_exit
