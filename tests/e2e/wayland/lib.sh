@@ -87,14 +87,17 @@ ptr() {
   read -r -t 5 reply <&"${PTR[0]}" || fail "the pointer probe did not answer '$*'"
 }
 # click X Y BUTTON: a press held for a moment, as a person's is; then the
-# pointer goes to the top right corner, out of the screenshots' way.
+# pointer goes to the top left corner, out of the screenshots' way. It comes
+# to rest as a hand does, in two steps: XWayland places its pointer by the
+# motion after it enters a window, not by the entry itself.
 click() {
+  ptr move $(($1 + 1)) "$2"
   ptr move "$1" "$2"
   sleep 0.05  # a hand comes to rest before it presses
   ptr down "$3"
   sleep 0.1
   ptr up "$3"
-  ptr move $((SCREEN_W - 1)) 0
+  ptr move 0 0
 }
 
 # The native Wayland window that reports its presses in $RUN/wl.out.

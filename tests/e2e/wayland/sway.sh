@@ -15,24 +15,13 @@ default_border none
 default_floating_border none
 exec env >$RUN/session.env
 CONF
-WL_ENV0=("${WL_ENV[@]}")
-sway_start() {
-  WL_ENV=("${WL_ENV0[@]}")
-  rm -f "$RUN/session.env"
-  as_user env WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-    sway -c "$RUN/sway.conf" >>"$RUN/sway.log" 2>&1 &
-  E2E_PIDS+=($!)
-  wl_session "$RUN/session.env"
-}
-shoot() { as_user grim -t ppm "$1" || fail "grim took no screenshot"; }
+as_user env WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+  sway -c "$RUN/sway.conf" >"$RUN/sway.log" 2>&1 &
+E2E_PIDS+=($!)
+wl_session "$RUN/session.env"
 
-sway_start
+shoot() { as_user grim -t ppm "$1" || fail "grim took no screenshot"; }
 wl_desktop
 wl_checks
 wl_check_menu
-# Once the menu has been open, sway 1.7 passes no more presses to the
-# program's windows: the click that ends it gets a session of its own.
-desktop_stop
-sway_start
-wl_desktop
 wl_check_exit
