@@ -82,7 +82,7 @@ desktop_stop() {
 # desktop_start WIDTHxHEIGHT DIR: Xvfb on a display number it picks itself,
 # openbox, tint2 with its stock configuration (a 30-pixel bottom panel that
 # reserves its strip), then the root colour (after openbox, which paints the
-# root black). Sets DISPLAY, SCREEN_W, SCREEN_H, WORK_H and writes the bare
+# root black). Sets DISPLAY, SCREEN_W, SCREEN_H, WORK_H, WM_PID and writes the bare
 # desktop to DIR/base.ppm when the probe is there.
 desktop_start() {
   local size=$1 dir=$2 fifo n
@@ -112,7 +112,8 @@ desktop_start() {
   SCREEN_W=${size%x*}
   SCREEN_H=${size#*x}
   openbox --sm-disable >"$dir/openbox.log" 2>&1 &
-  E2E_PIDS+=($!)
+  WM_PID=$!
+  E2E_PIDS+=("$WM_PID")
   wait_for 20 "openbox to manage the screen" wm_running
   panel_start "$dir"
   WORK_H=$(work_area_height)
@@ -129,6 +130,14 @@ desktop_start() {
   fi
 }
 
+# forget_pid PID: a process of ours that has ended; desktop_stop leaves its
+# number alone (another process may have it by then).
+forget_pid() {
+  local i
+  for i in "${!E2E_PIDS[@]}"; do [[ ${E2E_PIDS[i]} == "$1" ]] && unset 'E2E_PIDS[i]'; done
+  E2E_PIDS=("${E2E_PIDS[@]}")
+}
+
 # panel_start DIR / panel_stop: tint2 started, or ended and its strip given
 # back to the work area. PANEL_PID is the running one.
 panel_start() {
@@ -139,9 +148,7 @@ panel_start() {
 }
 panel_stop() {
   kill "$PANEL_PID" && wait "$PANEL_PID" 2>/dev/null || true
-  local i
-  for i in "${!E2E_PIDS[@]}"; do [[ ${E2E_PIDS[i]} == "$PANEL_PID" ]] && unset 'E2E_PIDS[i]'; done
-  E2E_PIDS=("${E2E_PIDS[@]}")
+  forget_pid "$PANEL_PID"
   wait_for 20 "the work area to take the panel's strip back" work_area_is "$SCREEN_H"
 }
 work_area_is() { [[ $(work_area_height) == "$1" ]]; }

@@ -59,9 +59,27 @@ sleep 0.5
 kept "after an iconify request"
 
 openbox --replace --sm-disable >>"$E2E_OUT/openbox.log" 2>&1 &
-E2E_PIDS+=($!)
+wm=$!
+E2E_PIDS+=("$wm")
 sleep 1
 wait_for 20 "the new openbox to manage the screen" wm_running
+# The replaced one leaves (a zombie until reaped).
+gone() { local st; st=$(ps -o stat= -p "$1" 2>/dev/null || true); [[ -z $st || $st == Z* ]]; }
+wait_for 10 "the replaced openbox to leave" gone "$WM_PID"
+wait "$WM_PID" 2>/dev/null || true
+forget_pid "$WM_PID"
 kept "after the window manager was replaced"
+
+# Killed outright, then started again: the window goes back to the root
+# and is adopted afresh.
+kill -KILL "$wm"
+wait "$wm" 2>/dev/null || true
+forget_pid "$wm"
+sleep 0.5
+openbox --sm-disable >>"$E2E_OUT/openbox.log" 2>&1 &
+E2E_PIDS+=($!)
+sleep 1
+wait_for 20 "openbox to manage the screen again" wm_running
+kept "after the window manager was killed and started again"
 
 pelto_running || fail "pelto ended (status $(cat "$E2E_OUT/pelto.rc" 2>/dev/null))"

@@ -36,7 +36,7 @@ void RunLoad(Form& form);
 // The window system reported a change of the desktop's layout.
 void NoteDesktopChange();
 // Twips per pixel at a DPI: 1440 / DPI rounded half to even to a whole
-// number, at least 1.
+// number, at least 1; 15 when the screen gives no DPI.
 float TwipsPerPixelAt(double dpi);
 
 // The session is ending: every form is asked to close, as at logoff.
