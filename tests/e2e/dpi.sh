@@ -1,16 +1,16 @@
 #!/usr/bin/env bash
 # At every DPI the desktop sets (Xft.dpi), with Qt scaling the program and
 # without (QT_ENABLE_HIGHDPI_SCALING=0, where twips per pixel would be
-# 1440/168 or 1440/192 and not whole), the window covers exactly the screen's
-# width and the work area's height, and the ants' feet rest on the work
-# area's last row.
+# 1440/168, 1440/192 or 1440/216 and not whole), the window covers exactly
+# the screen's width and the work area's height, and the ants' feet rest on
+# the work area's last row.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/lib.sh"
 e2e_init dpi
 desktop_start 1280x720 "$E2E_OUT"
 
 for scaling in 1 0; do
-  for dpi in 96 120 144 168 192; do
+  for dpi in 96 120 144 168 192 216; do
     what="${dpi} dpi, Qt scaling $([[ $scaling == 1 ]] && echo on || echo off)"
     echo "Xft.dpi: $dpi" | xrdb -merge
     QT_ENABLE_HIGHDPI_SCALING=$scaling pelto_start "$E2E_OUT"
