@@ -11,6 +11,8 @@
 
 WL_USER=pelto-e2e
 WL_COLOR=3a6ea5  # the native window's colour: the "bare desktop"
+WL_POINTER=pointer  # the Wayland probe's pointer: mutter's is mutter-pointer
+WL_SHOTS=1          # 0 where the compositor takes no screenshot for us
 
 # wl_init NAME: the test's folders and the user it runs as.
 wl_init() {
@@ -78,7 +80,7 @@ probe() { as_user env PELTO_PROBE_SHAPE=input "$RUN/bin/pelto_e2e_probe" "$@"; }
 
 # The compositor's pointer, one line in and "ok" out per step.
 pointer_start() {
-  coproc PTR { as_user "$RUN/bin/pelto_wl_probe" pointer 2>"$RUN/pointer.log"; }
+  coproc PTR { as_user "$RUN/bin/pelto_wl_probe" "$WL_POINTER" 2>"$RUN/pointer.log"; }
   E2E_PIDS+=("$PTR_PID")
 }
 ptr() {
@@ -191,14 +193,14 @@ wl_desktop() {
   native_window_start
   pointer_start
   sleep 0.5
-  shoot "$RUN/shots/base.ppm"
+  ((WL_SHOTS == 0)) || shoot "$RUN/shots/base.ppm"
   wl_pelto_start
 }
 
 # The course, the same on every compositor, on wl_desktop. Needs shoot FILE.
 wl_checks() {
   sleep 3
-  ants_clean "after three seconds" 10
+  ((WL_SHOTS == 0)) || ants_clean "after three seconds" 10
 
   # The native window covers only the rows the ants use, at the work area's
   # bottom, the screen wide.
@@ -224,7 +226,7 @@ wl_checks() {
   # window, and a click beside an ant over it reaches it.
   local half=$((SCREEN_W / 2))
   catcher_start $half $((SCREEN_H / 2)) $((SCREEN_W - half)) $((SCREEN_H - SCREEN_H / 2))
-  ants_clean "with an X11 window activated" 10 --rows $((WORK_H - 40))
+  ((WL_SHOTS == 0)) || ants_clean "with an X11 window activated" 10 --rows $((WORK_H - 40))
   local tries got=0
   for tries in $(seq 1 10); do
     if at=$(probe press "$WIN" 1 --pick --beside --within "$CATCH_X,$WIN_Y,$CATCH_W,$WIN_H"); then
@@ -242,7 +244,7 @@ wl_checks() {
   ok "a click far from the ants reaches the X11 window"
   click 100 100 2  # the native window is active again
   wait_for 5 "the native window to take a click again" native_got 100 100
-  ants_clean "with the native window activated again" 10 --rows $((WORK_H - 40))
+  ((WL_SHOTS == 0)) || ants_clean "with the native window activated again" 10 --rows $((WORK_H - 40))
 }
 
 # A click on an ant ends the program with status 0.
@@ -264,8 +266,10 @@ wl_check_exit() {
 
 }
 
-# A right press on an ant opens the menu; a click beside the ants closes it.
+# A right press on an ant opens the menu; a click beside the ants closes it
+# (not with "open": there it stays open).
 wl_check_menu() {
+  local close=${1:-close}
   local tries at x y  local opened=0
   for tries in 1 2 3 4 5; do
     at=$(probe press "$WIN" 3 --pick) || { sleep 0.3; continue; }
@@ -279,6 +283,7 @@ wl_check_menu() {
   done
   ((opened)) || fail "no right press on an ant opened the menu in 5 tries"
   ok "a right press on an ant ($x,$y) opens the menu: $(probe popups --except "$WIN" | head -n 1)"
+  [[ $close == open ]] && return 0
   click 5 $((WORK_H - 1)) 2
   wait_for 5 "the menu to close on a click outside it" test -z "$(probe popups --except "$WIN")"
   pelto_alive || fail "pelto ended when its menu was closed"

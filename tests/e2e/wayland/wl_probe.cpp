@@ -11,6 +11,7 @@
 //   wl_probe pointer            reads lines "move X Y", "down B", "up B"
 //                               (B: 1 left, 3 right) and answers each with "ok"
 //   wl_probe kwin-shot OUT.ppm  the whole screen, through KWin's ScreenShot2
+//   wl_probe mutter-pointer     the pointer's lines, through mutter's remote desktop
 #include <fcntl.h>
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
@@ -20,6 +21,7 @@
 #include <QCoreApplication>
 #include <QDBusConnection>
 #include <QDBusInterface>
+#include <QDBusObjectPath>
 #include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
 #include <QImage>
@@ -310,6 +312,55 @@ int CmdKwinShot(int argc, char** argv, const std::string& out) {
   return 0;
 }
 
+// ---- mutter's remote desktop --------------------------------------------------
+
+// Absolute motion there needs a screen cast (and PipeWire); relative motion
+// does not. The pointer is first pushed into the top left corner, where the
+// compositor stops it, and from there we know where it is.
+int CmdMutterPointer(int argc, char** argv) {
+  QCoreApplication app(argc, argv);
+  QDBusConnection bus = QDBusConnection::sessionBus();
+  QDBusInterface desktop("org.gnome.Mutter.RemoteDesktop", "/org/gnome/Mutter/RemoteDesktop",
+                         "org.gnome.Mutter.RemoteDesktop", bus);
+  const QDBusReply<QDBusObjectPath> created = desktop.call("CreateSession");
+  if (!created.isValid()) Die("CreateSession: " + created.error().message().toStdString());
+  QDBusInterface session("org.gnome.Mutter.RemoteDesktop", created.value().path(),
+                         "org.gnome.Mutter.RemoteDesktop.Session", bus);
+  const auto check = [](const QDBusMessage& m, const char* what) {
+    if (m.type() == QDBusMessage::ErrorMessage)
+      Die(std::string(what) + ": " + m.errorMessage().toStdString());
+  };
+  check(session.call("Start"), "Start");
+  check(session.call("NotifyPointerMotionRelative", -100000.0, -100000.0), "motion");
+  int px = 0, py = 0;
+  std::string line;
+  while (std::getline(std::cin, line)) {
+    std::istringstream in(line);
+    std::string cmd;
+    in >> cmd;
+    if (cmd == "move") {
+      int x = 0, y = 0;
+      in >> x >> y;
+      check(session.call("NotifyPointerMotionRelative", static_cast<double>(x - px),
+                         static_cast<double>(y - py)),
+            "motion");
+      px = x;
+      py = y;
+    } else if (cmd == "down" || cmd == "up") {
+      int b = 1;
+      in >> b;
+      const int code = b == 3 ? BTN_RIGHT : b == 2 ? BTN_MIDDLE : BTN_LEFT;
+      check(session.call("NotifyPointerButton", code, cmd == "down"), "button");
+    } else if (!cmd.empty()) {
+      Die("unknown pointer command: " + line);
+    }
+    std::printf("ok\n");
+    std::fflush(stdout);
+  }
+  session.call("Stop");
+  return 0;
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -317,5 +368,6 @@ int main(int argc, char** argv) {
   if (cmd == "window" && argc == 3) return CmdWindow(argv[2]);
   if (cmd == "pointer" && argc == 2) return CmdPointer();
   if (cmd == "kwin-shot" && argc == 3) return CmdKwinShot(argc, argv, argv[2]);
+  if (cmd == "mutter-pointer" && argc == 2) return CmdMutterPointer(argc, argv);
   Die("usage: see the comment at the top of wl_probe.cpp");
 }
