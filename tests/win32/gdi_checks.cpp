@@ -129,6 +129,14 @@ void CheckRegionLimits() {
   CHECK(gdi::CombineRgn(dest, far_up, far_down, gdi::RGN_AND) == gdi::NULLREGION);
   for (gdi::HRGN h : {wide, far_up, far_down, dest}) gdi::DeleteObject(h);
 
+  // Moved to the far corner, a region of very wide rectangles holds only its
+  // own pixels, not the row between them.
+  const auto wide_bands = Block({{1, 1, kMax, 3}, {1, 4, kMax, 6}});
+  const gdi::HRGN corner = Make(wide_bands, wide_bands.size());
+  CHECK(gdi::OffsetRgn(corner, kMin, kMin) == gdi::COMPLEXREGION);
+  CHECK(gdi::PtInRegion(corner, -kMax, -kMax) && !gdi::PtInRegion(corner, -kMax, -kMax + 2));
+  gdi::DeleteObject(corner);
+
   // A square given as two bands is still one rectangle.
   const auto halves = Block({{0, 0, 4, 2}, {0, 2, 4, 4}});
   const gdi::HRGN square = Make(halves, halves.size());
