@@ -1,0 +1,149 @@
+#!/usr/bin/env bash
+# A long run as a busy user makes it: under Xvfb at 1920x1080 (openbox and a
+# tint2 panel, as in the end-to-end tests) pelto runs 30 ants, and round
+# after round the ant count goes through 1, 5, 10, 20 and back to 30 through
+# the popup menu and the version dialog is opened and closed with its OK
+# button, the ants walking a few seconds in between. Prints the program's
+# resident memory (VmRSS, and VmHWM at the end) and the X server's resources
+# for the client (xrestop, the X-Resource extension) at the start, after the
+# first round (everything loaded once) and at the end, as a Markdown table.
+# Exits non-zero if the program ends or a step fails; growth is reported,
+# not judged.
+#
+#   bench/soak.sh [SECONDS]     default 600
+#
+# Uses the release build of pelto (build/release) and the end-to-end tests'
+# probe (build/test).
+set -euo pipefail
+cd "$(dirname "${BASH_SOURCE[0]}")/.."
+seconds=${1:-600}
+[[ $seconds =~ ^[0-9]+$ ]] || { echo "usage: bench/soak.sh [SECONDS]" >&2; exit 2; }
+
+scripts/setup >/dev/null
+cmake --preset release >/dev/null
+cmake --build --preset release -j "${JOBS:-$(nproc)}" >/dev/null
+cmake --preset test >/dev/null
+cmake --build --preset test --target pelto_e2e_probe -j "${JOBS:-$(nproc)}" >/dev/null
+source tests/e2e/lib.sh
+work=$(mktemp -d /tmp/pelto-soak.XXXXXX)
+E2E_OUT=$work
+trap 'desktop_stop; rm -rf "$work"' EXIT
+# Copies, so that a build during a long run changes nothing under it.
+mkdir "$work/bin"
+cp build/release/pelto build/test/tests/e2e/pelto_e2e_probe "$work/bin/"
+export PELTO=$work/bin/pelto PELTO_PROBE=$work/bin/pelto_e2e_probe
+
+# lib.sh's menu_open fails a test when a right press on an ant opens no
+# menu; over a long run the pressed ant sometimes walks off the pixel before
+# the press lands, and a user would just press again. So does this, up to
+# five times, counting the presses that opened nothing.
+MISSES=0
+menu_open() {
+  local tries at end
+  for tries in 1 2 3 4 5; do
+    if at=$("$PELTO_PROBE" press "$WIN" 3); then
+      end=$((SECONDS + 3))
+      while ((SECONDS < end)); do
+        POPUP=$("$PELTO_PROBE" popups | head -n 1)
+        if [[ -n $POPUP ]]; then
+          MENU_AT=$at
+          return 0
+        fi
+        sleep 0.05
+      done
+      MISSES=$((MISSES + 1))
+      say "soak: a right press at $at opened no menu; pressing again"
+    fi
+    sleep 0.2
+  done
+  fail "five right presses on ants opened no menu"
+}
+
+# The X server's resources of the client whose _NET_WM_PID is $1, as
+# "windows GCs fonts pixmaps pictures cursors pixmap_bytes other_bytes".
+x_resources() {
+  xrestop -b -m 1 | awk -v pid="$1" '
+    /^[0-9]+ - / { mine = ($0 ~ "PID: *" pid " ") }
+    mine && /:/ {
+      split($0, kv, ":"); key = kv[1]; gsub(/^[ \t]+|[ \t]+$/, "", key)
+      value = kv[2]; gsub(/[^0-9]/, "", value); v[key] = value
+    }
+    END {
+      if (!("windows" in v)) exit 1
+      print v["windows"], v["GCs"], v["fonts"], v["pixmaps"], v["pictures"], v["cursors"],
+            v["pixmap bytes"], v["other bytes"]
+    }'
+}
+rss_kb() { awk '/^VmRSS:/ {print $2}' "/proc/$1/status"; }
+peak_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
+
+declare -A S  # S[when,what]
+sample() {
+  local when=$1 res
+  res=$(x_resources "$PELTO_PID") || fail "xrestop lists no client with pid $PELTO_PID"
+  read -r S[$when,windows] S[$when,gcs] S[$when,fonts] S[$when,pixmaps] S[$when,pictures] \
+    S[$when,cursors] S[$when,pixmap_bytes] S[$when,other_bytes] <<<"$res"
+  S[$when,rss]=$(rss_kb "$PELTO_PID")
+  say "soak: $when: RSS ${S[$when,rss]} kB; X: $res"
+}
+
+# One round: every count through the menu, the dialog open and closed, a
+# few seconds of walking between the steps.
+round() {
+  local n
+  for n in 1 5 10 20 30; do
+    choose_count "$n"
+    sleep 2
+  done
+  menu_open
+  xdotool key Up Up Return  # from the bottom: 終了, then バージョン情報
+  "$PELTO_PROBE" find --name 'バージョン情報' --timeout 5000 >/dev/null || fail "the dialog did not open"
+  sleep 1
+  xdotool key Return  # OK is the default button
+  wait_for 5 "the dialog to close" dialog_gone
+  sleep 2
+  pelto_running || fail "pelto ended during round $rounds (see $E2E_OUT/pelto.log)"
+}
+
+desktop_start 1920x1080 "$work"
+pelto_start "$work"
+choose_count 30
+count_ants 30 40
+((ANTS_SEEN == 30)) || fail "asked for 30 ants through the menu, saw at most $ANTS_SEEN"
+sleep 2
+sample start
+rounds=1
+round
+sample warm
+end=$((SECONDS + seconds))
+while ((SECONDS < end)); do
+  rounds=$((rounds + 1))
+  round
+  say "soak: round $rounds: RSS $(rss_kb "$PELTO_PID") kB"
+done
+count_ants 30 40
+((ANTS_SEEN == 30)) || fail "after $rounds rounds saw at most $ANTS_SEEN of 30 ants"
+sample end
+peak=$(peak_kb "$PELTO_PID")
+
+row() {
+  local label=$1 key=$2
+  printf '| %s | %s | %s | %s | %+d |\n' "$label" "${S[start,$key]}" "${S[warm,$key]}" \
+    "${S[end,$key]}" $((S[end,$key] - S[warm,$key]))
+}
+cat <<EOF
+| $seconds s after the first round, $rounds rounds (count changes 1-5-10-20-30, the dialog) | start (30 ants) | after round 1 | end | end - round 1 |
+|---|---:|---:|---:|---:|
+$(row "resident memory (VmRSS), kB" rss)
+$(row "X windows" windows)
+$(row "X graphics contexts" gcs)
+$(row "X fonts" fonts)
+$(row "X pixmaps" pixmaps)
+$(row "X pictures" pictures)
+$(row "X cursors" cursors)
+$(row "X pixmap bytes" pixmap_bytes)
+$(row "X other bytes" other_bytes)
+
+Peak resident memory (VmHWM): $peak kB. Right presses on an ant that opened no menu (pressed
+again): $MISSES.
+EOF
