@@ -86,11 +86,21 @@ void CheckDesktopChanges() {
     }
   }
 
+  // Iconified by another program: frameless and without a taskbar button,
+  // it comes back by itself.
+  HWND hwnd = reinterpret_cast<HWND>(static_cast<UINT_PTR>(form.hwnd()));
+  ::ShowWindow(hwnd, SW_MINIMIZE);
+  for (int i = 0; i < 100 && ::IsIconic(hwnd); ++i) {
+    tk::DoEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  CHECK(!::IsIconic(hwnd));
+  CHECK(::IsWindowVisible(hwnd));
+
   // A per-monitor DPI change reaches the window itself.
   const std::uint64_t before = tk::DesktopChanges();
   RECT suggested{0, 0, 100, 100};
-  ::SendMessageW(reinterpret_cast<HWND>(static_cast<UINT_PTR>(form.hwnd())), WM_DPICHANGED,
-                 MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
+  ::SendMessageW(hwnd, WM_DPICHANGED, MAKEWPARAM(120, 120), reinterpret_cast<LPARAM>(&suggested));
   CHECK(ChangeNoted(before));
   tk::Unload(form);
 }

@@ -25,6 +25,10 @@ float TwipsPerPixelAt(double dpi) {
   return static_cast<float>(whole < 1 ? 1 : whole);
 }
 
+bool IsDesktopToy(FormBorder border, bool in_taskbar) {
+  return border == FormBorder::None && !in_taskbar;
+}
+
 }  // namespace detail
 
 }  // namespace tk

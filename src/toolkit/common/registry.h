@@ -39,6 +39,11 @@ void NoteDesktopChange();
 // number, at least 1; 15 when the screen gives no DPI.
 float TwipsPerPixelAt(double dpi);
 
+// A frameless window without a taskbar button, the desktop toy's own: the
+// user has nothing to bring it back with, so it is on every virtual desktop
+// and never stays iconified.
+bool IsDesktopToy(FormBorder border, bool in_taskbar);
+
 // The session is ending: every form is asked to close, as at logoff.
 void EndSession();
 

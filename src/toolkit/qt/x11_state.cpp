@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "toolkit/common/registry.h"
 #include "toolkit/qt/impl.h"
 #include "toolkit/qt/x11.h"
 
@@ -40,10 +41,8 @@ tk::Form* FormOf(xcb_window_t window) {
   return nullptr;
 }
 
-// Frameless and without a taskbar button: nothing the user could bring it
-// back with, so it is on every desktop and never iconified.
 bool Toy(const tk::Form::Impl& impl) {
-  return impl.border == tk::FormBorder::None && !impl.in_taskbar;
+  return tk::detail::IsDesktopToy(impl.border, impl.in_taskbar);
 }
 
 // Without a taskbar button an iconified window could not be brought back:

@@ -166,6 +166,14 @@ bool HandleFormMessage(tk::Form* form, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
         UnloadAll(tk::UnloadMode::AppWindows);
       }
       return true;
+    case WM_SIZE:
+      // Iconified by someone else: with no taskbar button the ants would be
+      // gone for good, so the window comes straight back.
+      if (wp == SIZE_MINIMIZED && tk::detail::IsDesktopToy(impl.border, impl.in_taskbar))
+        tkw32::Post([hwnd] {
+          if (::IsWindow(hwnd) && ::IsIconic(hwnd)) ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+        });
+      return false;
     case WM_DPICHANGED:
       // Laid out again at the next tick, to the whole screen, not to the
       // rectangle suggested here.
