@@ -13,6 +13,8 @@ WL_USER=pelto-e2e
 WL_COLOR=3a6ea5  # the native window's colour: the "bare desktop"
 WL_POINTER=pointer  # the Wayland probe's pointer: mutter's is mutter-pointer
 WL_SHOTS=1          # 0 where the compositor takes no screenshot for us
+WL_STRIP=whole      # shape: the compositor takes the X input shape (mutter);
+                    # whole: it gives the window's rectangle to XWayland whole
 
 # wl_init NAME: the test's folders and the user it runs as.
 wl_init() {
@@ -221,13 +223,34 @@ wl_checks() {
   wait_for 5 "a click just above an ant ($x,$((WIN_Y - 1))) to reach the native Wayland window" native_got "$x" $((WIN_Y - 1))
   ok "clicks far from the ants and just above an ant reach the native Wayland window"
 
+  # Just beside an ant, inside the ants' rows.
+  local tries got=0
+  for tries in $(seq 1 $([[ $WL_STRIP == shape ]] && echo 10 || echo 1)); do
+    if at=$(probe press "$WIN" 1 --pick --beside); then
+      read -r x y <<<"$at"
+      click "$x" "$y" 2
+      local end=$((SECONDS + 1))
+      while ((SECONDS <= end)); do
+        native_got "$x" "$y" && { got=1; break 2; }
+        sleep 0.05
+      done
+    fi
+  done
+  if ((got)); then
+    ok "a click just beside an ant ($x,$y) reaches the native Wayland window"
+  elif [[ $WL_STRIP == shape ]]; then
+    fail "no click just beside an ant reached the native Wayland window"
+  else
+    say "note: a click just beside an ant ($x,$y) does not reach the native Wayland window: the compositor gives the ants' rows to XWayland whole"
+  fi
+
   # An X11 window beneath the right half of the strip, activated by the
   # compositor when it maps: the ants stay on top of it and of the native
   # window, and a click beside an ant over it reaches it.
   local half=$((SCREEN_W / 2))
   catcher_start $half $((SCREEN_H / 2)) $((SCREEN_W - half)) $((SCREEN_H - SCREEN_H / 2))
   ((WL_SHOTS == 0)) || ants_clean "with an X11 window activated" 10 --rows $((WORK_H - 40))
-  local tries got=0
+  got=0
   for tries in $(seq 1 10); do
     if at=$(probe press "$WIN" 1 --pick --beside --within "$CATCH_X,$WIN_Y,$CATCH_W,$WIN_H"); then
       read -r x y <<<"$at"
