@@ -16,8 +16,9 @@ PixelBox Intersect(const PixelBox& a, const PixelBox& b) {
 }
 
 TiledImage::~TiledImage() {
-  for (Tile& t : tiles_) delete[] t.pixels;
+  for (Tile& t : tiles_) delete[] t.pixels, delete[] t.lines;
   for (std::uint32_t* p : spare_) delete[] p;
+  for (std::uint32_t* p : spare_lines_) delete[] p;
 }
 
 void TiledImage::Reset(int width, int height, std::uint32_t fill) {
@@ -38,11 +39,18 @@ PixelBox TiledImage::TileBox(int col, int row) const {
 
 std::uint32_t TiledImage::Pixel(int x, int y) const {
   const Tile& t = At(x / kTile, y / kTile);
-  if (t.pixels == nullptr) return Uniform(t);
+  if (t.pixels == nullptr) return RowValue(t, y % kTile);
   return t.pixels[(y % kTile) * kTile + x % kTile];
 }
 
 void TiledImage::Release(Tile& t) {
+  if (t.lines != nullptr) {
+    if (spare_lines_.size() < kMaxSpare)
+      spare_lines_.push_back(t.lines);
+    else
+      delete[] t.lines;
+    t.lines = nullptr;
+  }
   if (t.pixels == nullptr) return;
   if (spare_.size() < kMaxSpare)
     spare_.push_back(t.pixels);
@@ -74,15 +82,37 @@ std::uint32_t* TiledImage::Materialise(int col, int row) {
   if (t.pixels != nullptr) return t.pixels;
   const std::uint32_t value = Uniform(t);
   Touch(col, row);
+  std::uint32_t* px;
   if (!spare_.empty()) {
-    t.pixels = spare_.back();
+    px = spare_.back();
     spare_.pop_back();
   } else {
-    t.pixels = new std::uint32_t[kTilePixels];
+    px = new std::uint32_t[kTilePixels];
   }
+  if (t.lines != nullptr) {
+    for (int r = 0; r < kTile; ++r) std::fill(px + r * kTile, px + (r + 1) * kTile, t.lines[r]);
+  } else {
+    std::fill(px, px + kTilePixels, value);
+  }
+  Release(t);
+  t.pixels = px;
   ++with_pixels_;
-  std::fill(t.pixels, t.pixels + kTilePixels, value);
-  return t.pixels;
+  return px;
+}
+
+std::uint32_t* TiledImage::Lines(int col, int row) {
+  Tile& t = At(col, row);
+  if (t.lines != nullptr) return t.lines;
+  const std::uint32_t value = Uniform(t);
+  Touch(col, row);
+  if (!spare_lines_.empty()) {
+    t.lines = spare_lines_.back();
+    spare_lines_.pop_back();
+  } else {
+    t.lines = new std::uint32_t[kTile];
+  }
+  std::fill(t.lines, t.lines + kTile, value);
+  return t.lines;
 }
 
 void TiledImage::MakeUniform(int col, int row, std::uint32_t value) {
@@ -109,7 +139,13 @@ void TiledImage::Fill(const PixelBox& box, std::uint32_t value) {
         MakeUniform(col, row, value);
         continue;
       }
-      if (t.pixels == nullptr && Uniform(t) == value) continue;
+      if (t.pixels == nullptr && t.lines == nullptr && Uniform(t) == value) continue;
+      if (t.pixels == nullptr && part.left == whole.left && part.right == whole.right) {
+        // Whole rows of a tile without pixels: their colours are enough.
+        std::uint32_t* lines = Lines(col, row);
+        std::fill(lines + (part.top - row * kTile), lines + (part.bottom - row * kTile), value);
+        continue;
+      }
       std::uint32_t* px = Materialise(col, row);
       for (int y = part.top; y < part.bottom; ++y) {
         std::uint32_t* at = px + (y - row * kTile) * kTile + (part.left - col * kTile);
@@ -143,7 +179,13 @@ void TiledImage::CopyFrom(const TiledImage& src, const PixelBox& box, int x, int
       const int sc = source.left / kTile, sr = source.top / kTile;
       if ((source.right - 1) / kTile == sc && (source.bottom - 1) / kTile == sr &&
           src.At(sc, sr).pixels == nullptr) {
-        Fill(part, src.Uniform(src.At(sc, sr)));
+        const Tile& from = src.At(sc, sr);
+        if (from.lines == nullptr) {
+          Fill(part, src.Uniform(from));
+          continue;
+        }
+        for (int y = part.top; y < part.bottom; ++y)
+          Fill({part.left, y, part.right, y + 1}, from.lines[y - dy - sr * kTile]);
         continue;
       }
       std::uint32_t* px = Materialise(col, row);

@@ -1,6 +1,7 @@
 // A persistent image that stores only what was drawn on it: square tiles,
-// each either one colour throughout (no pixels kept) or its own pixels, made
-// on first touch and dropped again when a fill covers them. A screen-wide
+// each one colour throughout (no pixels kept), one colour per row (a box's
+// edge across them), or its own pixels, made on first touch and dropped
+// again when a fill covers them. A screen-wide
 // canvas with a row of sprites on it costs the sprites' tiles, not the
 // screen. Pixels are 32-bit words whose meaning is the backend's.
 #pragma once
@@ -45,6 +46,11 @@ class TiledImage {
   // Row spans of `box` (clipped), for writing: fn(x, y, pixels, count).
   template <class Fn>
   void Write(const PixelBox& box, Fn&& fn);
+  // The tiles under `box` (clipped), for writing: fn(part, pixels, x0, y0)
+  // where pixels() gives the tile's pixels, made on first call, with the
+  // pixel (x, y) of `part` at pixels()[(y - y0) * kTile + x - x0].
+  template <class Fn>
+  void WriteTiles(const PixelBox& box, Fn&& fn);
   // Row spans of `box` (clipped), for reading: fn(x, y, pixels, count),
   // with pixels null for a span of one colour, given as `value`:
   // fn(x, y, const std::uint32_t* pixels, std::uint32_t value, int count).
@@ -57,7 +63,8 @@ class TiledImage {
  private:
   struct Tile {
     std::uint32_t* pixels = nullptr;  // kTile * kTile, row by row
-    std::uint32_t value = 0;          // the colour throughout, without pixels
+    std::uint32_t* lines = nullptr;   // kTile: each row's colour, without pixels
+    std::uint32_t value = 0;          // the colour throughout, without either
     bool touched = false;             // differs from base_ (listed in touched_)
   };
   PixelBox TileBox(int col, int row) const;
@@ -66,6 +73,8 @@ class TiledImage {
     return tiles_[static_cast<std::size_t>(row) * cols_ + col];
   }
   std::uint32_t Uniform(const Tile& t) const { return t.touched ? t.value : base_; }
+  std::uint32_t RowValue(const Tile& t, int r) const { return t.lines ? t.lines[r] : Uniform(t); }
+  std::uint32_t* Lines(int col, int row);
   void Touch(int col, int row);
   std::uint32_t* Materialise(int col, int row);
   void MakeUniform(int col, int row, std::uint32_t value);
@@ -79,6 +88,7 @@ class TiledImage {
   std::vector<Tile> tiles_;
   std::vector<std::size_t> touched_;   // may hold tiles untouched since
   std::vector<std::uint32_t*> spare_;  // pixel blocks to reuse
+  std::vector<std::uint32_t*> spare_lines_;
   std::size_t with_pixels_ = 0;
 };
 
@@ -97,6 +107,17 @@ void TiledImage::Write(const PixelBox& box, Fn&& fn) {
 }
 
 template <class Fn>
+void TiledImage::WriteTiles(const PixelBox& box, Fn&& fn) {
+  const PixelBox b = Intersect(box, bounds());
+  if (b.empty()) return;
+  for (int row = b.top / kTile; row <= (b.bottom - 1) / kTile; ++row)
+    for (int col = b.left / kTile; col <= (b.right - 1) / kTile; ++col)
+      fn(
+          Intersect(b, TileBox(col, row)), [this, col, row] { return Materialise(col, row); },
+          col * kTile, row * kTile);
+}
+
+template <class Fn>
 void TiledImage::Read(const PixelBox& box, Fn&& fn) const {
   const PixelBox b = Intersect(box, bounds());
   if (b.empty()) return;
@@ -105,9 +126,10 @@ void TiledImage::Read(const PixelBox& box, Fn&& fn) const {
       const PixelBox part = Intersect(b, TileBox(col, row));
       const Tile& t = At(col, row);
       for (int y = part.top; y < part.bottom; ++y) {
+        const int r = y - row * kTile;
         const std::uint32_t* px =
-            t.pixels ? t.pixels + (y - row * kTile) * kTile + (part.left - col * kTile) : nullptr;
-        fn(part.left, y, px, Uniform(t), part.right - part.left);
+            t.pixels ? t.pixels + r * kTile + (part.left - col * kTile) : nullptr;
+        fn(part.left, y, px, RowValue(t, r), part.right - part.left);
       }
     }
 }

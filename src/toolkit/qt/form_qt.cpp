@@ -12,6 +12,7 @@
 #include <QStyleHints>
 #include <QWindow>
 #include <algorithm>
+#include <climits>
 #include <cmath>
 #include <cstring>
 #include <map>
@@ -141,6 +142,7 @@ bool FormWidget::nativeEvent(const QByteArray& type, void* message, qintptr* res
 }
 
 static QRegion Cover(const QRegion& shape);
+static QRegion Clipped(const QRegion& region, const QRect& to);
 
 void PaintDirectly(tk::Form::Impl& impl) {
   FormWidget* widget = impl.widget.get();
@@ -193,18 +195,27 @@ static std::vector<QRect> Hug(const QRegion& area) {
     c = static_cast<int>(columns.size()) - 1;
     last = x;
   }
-  std::vector<QRect> boxes(columns.size());
+  struct Edges {
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;  // inclusive
+  };
+  static std::vector<Edges> edges;
+  edges.assign(columns.size(), Edges{});
   for (const QRect& r : area) {
     // A rectangle may reach across clusters that the width limit split.
     const int first = cluster[static_cast<std::size_t>(r.left() - box.left())];
     const int end = cluster[static_cast<std::size_t>(r.right() - box.left())];
     for (int k = first; k <= end; ++k) {
       const auto [x0, x1] = columns[static_cast<std::size_t>(k)];
-      const QRect part = r & QRect(box.left() + x0, r.top(), x1 + 1 - x0, r.height());
-      QRect& b = boxes[static_cast<std::size_t>(k)];
-      b = b.isNull() ? part : (b | part);
+      Edges& e = edges[static_cast<std::size_t>(k)];
+      e.left = std::min(e.left, std::max(r.left(), box.left() + x0));
+      e.right = std::max(e.right, std::min(r.right(), box.left() + x1));
+      e.top = std::min(e.top, r.top());
+      e.bottom = std::max(e.bottom, r.bottom());
     }
   }
+  std::vector<QRect> boxes;
+  boxes.reserve(edges.size());
+  for (const Edges& e : edges) boxes.emplace_back(QPoint(e.left, e.top), QPoint(e.right, e.bottom));
   return boxes;
 }
 
@@ -223,7 +234,7 @@ void FormWidget::PaintDirect() {
   // even a region that lies inside already.
   QRect within = rect();
   if (shape && !impl.translucent) within &= shape->boundingRect().translated(0, -impl.strip_top);
-  if (!within.contains(area.boundingRect())) area &= within;
+  if (!within.contains(area.boundingRect())) area = Clipped(area, within);
   if (impl.direct && impl.direct->window() != internalWinId()) PaintDirectly(impl);  // made anew
   if (!impl.direct) {
     update(area);
@@ -442,6 +453,20 @@ static void FitStrip(tk::Form::Impl& impl, const QRect& box) {
                            rows.height());
 }
 
+// A banded region cut to a rectangle stays banded rectangle by rectangle;
+// Qt's general intersection costs far more for the ants at a screen edge.
+static QRegion Clipped(const QRegion& region, const QRect& to) {
+  static std::vector<QRect> rects;
+  rects.clear();
+  for (const QRect& r : region) {
+    const QRect part = r & to;
+    if (!part.isEmpty()) rects.push_back(part);
+  }
+  QRegion out;
+  out.setRects(rects.data(), static_cast<int>(rects.size()));
+  return out;
+}
+
 void ApplyShape(WindowRecord& w, bool repaint) {
   FormWidget* widget = w.widget;
   tk::Form::Impl& impl = w.form->impl();
@@ -457,7 +482,7 @@ void ApplyShape(WindowRecord& w, bool repaint) {
     return;
   }
   const QRect form = impl.FormRect();
-  QRegion visible = form.contains(w.shape->boundingRect()) ? *w.shape : w.shape->intersected(form);
+  QRegion visible = form.contains(w.shape->boundingRect()) ? *w.shape : Clipped(*w.shape, form);
   if (impl.strip && !visible.isEmpty()) FitStrip(impl, visible.boundingRect());
   // A direct window puts boxes around the shape itself.
   QRegion area = visible.isEmpty() ? QRegion() : impl.direct ? visible : Cover(visible);

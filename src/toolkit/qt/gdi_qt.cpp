@@ -492,20 +492,30 @@ void Surface::CopyClipped(const QImage& src, QPoint at) {
   if (to.isEmpty()) return;
   const qsizetype spl = src.bytesPerLine();
   const uchar* sbase = src.constBits();
-  const auto copy = [&](const QRect& part) {
-    pixels_.Write(Box(part), [&](int x, int y, QRgb* d, int n) {
-      const auto* sp = reinterpret_cast<const QRgb*>(sbase + (y - at.y()) * spl) + (x - at.x());
-      for (int i = 0; i < n; ++i) d[i] = sp[i] | 0xFF000000u;
-    });
+  const auto copy = [&](int l, int t, int r, int b, QRgb* px, int x0, int y0) {
+    for (int y = t; y < b; ++y) {
+      const auto* sp = reinterpret_cast<const QRgb*>(sbase + (y - at.y()) * spl) + (l - at.x());
+      QRgb* d = px + (y - y0) * tk::detail::TiledImage::kTile + (l - x0);
+      for (int i = 0; i < r - l; ++i) d[i] = sp[i] | 0xFF000000u;
+    }
   };
-  if (!clip_) {
-    copy(to);
-    return;
-  }
-  for (const QRect& c : *clip_) {
-    const QRect part = c & to;
-    if (!part.isEmpty()) copy(part);
-  }
+  // Tile by tile, each clip rectangle that meets the tile: a sprite's clip
+  // is dozens of short rows.
+  pixels_.WriteTiles(Box(to), [&](const PixelBox& part, auto pixels, int x0, int y0) {
+    if (!clip_) {
+      copy(part.left, part.top, part.right, part.bottom, pixels(), x0, y0);
+      return;
+    }
+    QRgb* px = nullptr;  // a tile the clip misses stays as it is
+    for (const QRect& c : *clip_) {
+      if (c.top() >= part.bottom) break;  // banded: the rest lie below
+      const int l = std::max(c.left(), part.left), r = std::min(c.right() + 1, part.right);
+      const int t = std::max(c.top(), part.top), b = std::min(c.bottom() + 1, part.bottom);
+      if (l >= r || t >= b) continue;
+      if (px == nullptr) px = pixels();
+      copy(l, t, r, b, px, x0, y0);
+    }
+  });
 }
 
 Surface* SurfaceFromDC(gdi::HDC dc) {
