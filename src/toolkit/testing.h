@@ -11,6 +11,10 @@
 
 namespace tk::testing {
 
+// Before the Application is made: the platform the tests run on, unless the
+// environment names one (Qt: offscreen, no display needed).
+void ChooseTestPlatform();
+
 // What the user sees of an open popup menu. Paths are captions from the top
 // level down, e.g. {"数", "５匹"}.
 class PopupView {

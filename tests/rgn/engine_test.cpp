@@ -1,7 +1,6 @@
 // The region sprite engine: the window takes the exact shape of the sprites,
 // and shows exactly their pixels inside it.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
 #include <algorithm>
 #include <chrono>
@@ -266,7 +265,7 @@ TEST_F(EngineDeathTest, UnreadableRegionDataShowsTheMessageAndEndsTheProgram) {
         RGN_Put(12, c, 0, 0);
         std::_Exit(0);  // the program went on
       },
-      [](int status) { return WIFEXITED(status) && WEXITSTATUS(status) != 0; },
+      ::testing::ExitedWithCode(1),
       "box: It failed in reading of region data\\. caption: " + caption + "\n");
 }
 

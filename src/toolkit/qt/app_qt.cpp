@@ -314,6 +314,11 @@ int Application::Run() {
 
 namespace tk::testing {
 
+// Test discovery runs the programs without ctest's environment.
+void ChooseTestPlatform() {
+  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
 bool MessageBoxOpen() { return !tkqt::OpenBox().isNull(); }
 std::string MessageBoxText() {
   return tkqt::OpenBox() ? tkqt::OpenBox()->text().toStdString() : std::string();

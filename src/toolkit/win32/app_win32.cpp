@@ -87,8 +87,14 @@ HFONT DialogFont() {
 }
 
 bool PumpWaiting() {
+  // What was waiting when we came in, not what arrives meanwhile: a timer
+  // whose handler outlasts its interval is always due again, and would keep
+  // this loop going for ever.
+  const DWORD start = ::GetTickCount();
   MSG msg;
-  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+  while (::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
+    if (static_cast<LONG>(msg.time - start) > 0) break;
+    if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) break;
     if (msg.message == WM_QUIT) {
       ::PostQuitMessage(static_cast<int>(msg.wParam));
       return false;

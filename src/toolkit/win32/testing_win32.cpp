@@ -36,7 +36,7 @@ std::vector<Item> ItemsOf(HMENU menu) {
 
 class Win32PopupView : public tk::testing::PopupView {
  public:
-  explicit Win32PopupView(HMENU top) : top_(top) {}
+  Win32PopupView(HWND owner, HMENU top) : owner_(owner), top_(top) {}
 
   std::vector<std::string> Captions(const std::vector<std::string>& path) const override {
     std::vector<std::string> out;
@@ -67,9 +67,30 @@ class Win32PopupView : public tk::testing::PopupView {
     const Item* i = At(path);
     return i != nullptr && i->sub != nullptr && Enabled(path);
   }
-  bool Choose(const std::vector<std::string>& /*path*/) override {
-    throw tk::Error("choosing a popup menu entry is not available on the Win32 backend yet");
+  // The keys go to the menu's own loop, which reads them once this hook has
+  // returned: down to the entry, right into its submenu, Return on the last.
+  bool Choose(const std::vector<std::string>& path) override {
+    if (path.empty() || !Enabled(path) || HasSubmenu(path)) return false;
+    HMENU m = top_;
+    for (std::size_t level = 0; level < path.size(); ++level) {
+      // The arrow keys stop at every entry but a separator.
+      int position = 0;
+      for (const Item& i : ItemsOf(m)) {
+        if (i.type & MFT_SEPARATOR) continue;
+        if (Utf8(i.caption) == path[level]) break;
+        ++position;
+      }
+      // A fresh popup has nothing selected; an opened submenu its first entry.
+      const int downs = level == 0 ? position + 1 : position;
+      for (int k = 0; k < downs; ++k) Key(VK_DOWN);
+      const bool last = level + 1 == path.size();
+      Key(last ? VK_RETURN : VK_RIGHT);
+      if (!last) m = At({path.begin(), path.begin() + static_cast<std::ptrdiff_t>(level) + 1})->sub;
+    }
+    chosen_ = true;
+    return true;
   }
+  bool Chosen() const { return chosen_; }
   void Dismiss() override { ::EndMenu(); }
 
  private:
@@ -92,7 +113,13 @@ class Win32PopupView : public tk::testing::PopupView {
     }
     return hit;
   }
+  void Key(WPARAM vk) const {
+    ::PostMessageW(owner_, WM_KEYDOWN, vk, 1);
+    ::PostMessageW(owner_, WM_KEYUP, vk, 1 | 0xC0000000);
+  }
+  HWND owner_;
   HMENU top_;
+  bool chosen_ = false;
   mutable std::deque<Item> found_;
 };
 
@@ -133,15 +160,28 @@ bool HasPopupHook() { return !PopupHooks().empty(); }
 bool HasModalHook() { return !ModalHooks().empty(); }
 
 // Posted, so they run from the menu's or the dialog's own loop once it is up.
-void RunPopupHook(HWND /*owner*/, HMENU menu) {
+void RunPopupHook(HWND owner, HMENU menu) {
   if (PopupHooks().empty()) return;
+  static unsigned serial = 0;
+  const unsigned mine = ++serial;
   auto hook = std::move(PopupHooks().front());
   PopupHooks().pop_front();
-  Post([hook, menu] {
-    Win32PopupView view(menu);
+  Post([hook, owner, menu, mine] {
+    Win32PopupView view(owner, menu);
     hook(view);
-    // A hook that only looked leaves the menu to be dismissed.
-    ::EndMenu();
+    // A hook that only looked leaves the menu to be dismissed. After a
+    // choice, only if its keys did not close it: two hops behind them, as
+    // the menu turns Return into a character it queues last, and never a
+    // later popup.
+    if (!view.Chosen()) {
+      ::EndMenu();
+      return;
+    }
+    Post([mine] {
+      Post([mine] {
+        if (mine == serial) ::EndMenu();
+      });
+    });
   });
 }
 
@@ -155,6 +195,9 @@ void RunModalHook() {
 }  // namespace tkw32
 
 namespace tk::testing {
+
+// Windows has the one desktop the tests are started on.
+void ChooseTestPlatform() {}
 
 bool MessageBoxOpen() { return tkw32::OpenBox() != nullptr; }
 
