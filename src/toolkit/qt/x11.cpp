@@ -189,7 +189,7 @@ DirectWindow::~DirectWindow() {
 
 void DirectWindow::BeginRepaint() {
   starting_ = true;
-  repainted_ = QRegion();
+  puts_.clear();
 }
 
 void DirectWindow::Put(const QImage& image, QPoint at) {
@@ -213,7 +213,7 @@ void DirectWindow::Put(const QImage& image, QPoint at) {
                       image.constScanLine(y));
     if (starting_) repaint_sequence_ = put.sequence, starting_ = false;
   }
-  repainted_ += QRect(at, image.size());
+  puts_.push_back(QRect(at, image.size()));
 }
 
 void DirectWindow::Flush() { xcb_flush(static_cast<xcb_connection_t*>(connection_)); }
@@ -229,7 +229,15 @@ bool DirectWindow::Filter(void* message) {
   // what that repaint put, shows our pixels already (the slivers a new shape
   // uncovers, every frame).
   const bool before = static_cast<std::int32_t>(event->full_sequence - repaint_sequence_) < 0;
-  if (!(before && QRegion(area).subtracted(repainted_).isEmpty()) && exposed_) exposed_(area);
+  if (before) {
+    // Mostly inside one of the boxes put: that answers without a region.
+    for (const QRect& put : puts_)
+      if (put.contains(area)) return true;
+    QRegion left(area);
+    for (const QRect& put : puts_) left -= put;
+    if (left.isEmpty()) return true;
+  }
+  if (exposed_) exposed_(area);
   return true;
 }
 

@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 class QWidget;
 
@@ -84,7 +85,7 @@ class DirectWindow {
   std::function<void(const QRect&)> exposed_;
   bool starting_ = false;
   std::uint32_t repaint_sequence_ = 0;  // of the last repaint's first put
-  QRegion repainted_;                   // what that repaint put
+  std::vector<QRect> puts_;             // what that repaint put, box by box
 };
 
 }  // namespace tkqt::x11
