@@ -23,7 +23,7 @@
 //                                                      what differs from the bare desktop
 //   probe watch WIN --base B.ppm --ms T [--max-ants N] [--save-dir D]
 //   probe press WIN BUTTON [--click] [--hold MS | --keep] [--leg] [--beside] [--within X,Y,W,H]
-//               [--pick]
+//               [--pick] [--margin M]
 //   probe catch X Y W H --ms T [--color RRGGBB]        a window that reports button presses
 //   probe panel-diff B.ppm WORKAREA_H                  pixels of the panel changed since B
 //   probe popups [--except WIN]                        viewable override-redirect windows
@@ -694,9 +694,17 @@ int CmdPress(Window ants, int button, const std::map<std::string, std::string>& 
       if (r.x >= 0 && r.x + r.w <= g.w && (!best || r.w * r.h > best->w * best->h)) best = &r;
     if (best) at = {{g.x + best->x + best->w / 2, g.y + best->y + best->h / 2}};
   } else {
+    // --margin M: M pixels right of a rectangle, with M free pixels on
+    // either side, for a press that comes a tick or two after the choice.
+    const int m = o.count("margin") ? std::stoi(o.at("margin")) : 0;
+    const auto clear = [&](int x, int y) {
+      for (int i = x - m; i <= x + m; ++i)
+        if (inside(i, y)) return false;
+      return true;
+    };
     for (const Rect& r : shape) {
-      const int x = r.x + r.w, y = r.y + r.h / 2;  // one pixel right of a rectangle
-      if (x >= g.w || inside(x, y)) continue;
+      const int x = r.x + r.w + m, y = r.y + r.h / 2;  // just right of a rectangle
+      if (x + m >= g.w || !clear(x, y)) continue;
       if (within && !within->Contains(g.x + x, g.y + y)) continue;
       at = {{g.x + x, g.y + y}};
       break;

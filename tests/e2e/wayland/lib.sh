@@ -77,7 +77,9 @@ wl_session() {
   printf '%s\n' "${WL_ENV[@]}" | grep -q '^WAYLAND_DISPLAY=' || fail "the compositor gave no WAYLAND_DISPLAY"
 }
 
-# The ants' window sets only its input shape on XWayland.
+# The ants' window sets only its input shape on XWayland. Pixels beside an
+# ant are chosen 4 pixels off it with room on both sides (--margin 4): the
+# compositor's press comes a tick or two later, and the ant walks on.
 probe() { as_user env PELTO_PROBE_SHAPE=input "$RUN/bin/pelto_e2e_probe" "$@"; }
 
 # The compositor's pointer, one line in and "ok" out per step.
@@ -226,7 +228,7 @@ wl_checks() {
   # Just beside an ant, inside the ants' rows.
   local tries got=0
   for tries in $(seq 1 $([[ $WL_STRIP == shape ]] && echo 10 || echo 1)); do
-    if at=$(probe press "$WIN" 1 --pick --beside); then
+    if at=$(probe press "$WIN" 1 --pick --beside --margin 4); then
       read -r x y <<<"$at"
       click "$x" "$y" 2
       local end=$((SECONDS + 1))
@@ -252,7 +254,7 @@ wl_checks() {
   ((WL_SHOTS == 0)) || ants_clean "with an X11 window activated" 10 --rows $((WORK_H - 40))
   got=0
   for tries in $(seq 1 10); do
-    if at=$(probe press "$WIN" 1 --pick --beside --within "$CATCH_X,$WIN_Y,$CATCH_W,$WIN_H"); then
+    if at=$(probe press "$WIN" 1 --pick --beside --margin 4 --within "$CATCH_X,$WIN_Y,$CATCH_W,$WIN_H"); then
       read -r x y <<<"$at"
       click "$x" "$y" 2
       if wait_catch 2; then got=1; break; fi
