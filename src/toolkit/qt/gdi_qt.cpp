@@ -3,6 +3,7 @@
 #include <QScreen>
 #include <QStyle>
 #include <array>
+#include <cassert>
 #include <cstring>
 #include <cwchar>
 #include <limits>
@@ -25,6 +26,7 @@ constexpr std::uint32_t kWindowTag = 0x10000000u;
 constexpr std::uint32_t kSerialMask = 0x0FFFFFFFu;
 
 QRegion UnionOf(const std::vector<QRegion>& parts);
+bool IsBanded(const std::vector<QRect>& rects);
 
 std::int64_t AreaOf(const QRect& q) {
   return q.isEmpty() ? 0 : std::int64_t{q.width()} * q.height();
@@ -129,6 +131,18 @@ class RegionObject {
 
 // The union of regions as one banded region: a sweep over the distinct
 // top and bottom edges, collecting the spans that cover each band.
+//
+// Banded, as every QRegion and every rectangle list here is:
+//
+//     y0 +----+   +--+        +---+     band 1: rows y0..y1-1, spans in x order,
+//        |    |   |  |        |   |     all of the band's height, apart (a gap
+//     y1 +----+---+--+--+     +---+     of at least one pixel between spans)
+//        |              |               band 2: starts at or below band 1's end;
+//     y2 +--------------+               the sweep joins touching bands of equal spans
+//
+// Each part is banded, so within a part a band's rectangles come in x order
+// and a cursor per part walks down it once; every output band is the merged
+// spans of the parts' rectangles that cover its rows.
 QRegion UnionOf(const std::vector<QRegion>& input) {
   std::vector<const QRegion*> parts;
   QRect box;
@@ -228,6 +242,7 @@ QRegion UnionOf(const std::vector<QRegion>& input) {
     }
     previous_bottom = y1;
   }
+  assert(IsBanded(out));
   QRegion result;
   result.setRects(out.data(), static_cast<int>(out.size()));
   return result;
