@@ -29,7 +29,7 @@ xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
 }
 
 xcb_connection_t* Connection() {
-  if (QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
+  if (qGuiApp == nullptr || QGuiApplication::platformName() != QLatin1String("xcb")) return nullptr;
   auto* x = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   return x ? x->connection() : nullptr;
 }
