@@ -59,6 +59,30 @@ menu_open() {
   fail "five right presses on ants opened no menu"
 }
 
+# The same for choosing a count with the keys: when the submenu does not
+# open, the menu is closed with Escape and the choice made again.
+choose_count() {
+  local n=$1 i downs tries
+  case $n in 1) downs=0 ;; 5) downs=1 ;; 10) downs=2 ;; 20) downs=3 ;; 30) downs=4 ;; esac
+  for tries in 1 2 3; do
+    menu_open
+    xdotool key Down Right
+    local end=$((SECONDS + 5))
+    until popups_at_least 2 || ((SECONDS >= end)); do sleep 0.05; done
+    if popups_at_least 2; then
+      for ((i = 0; i < downs; i++)); do xdotool key Down; done
+      xdotool key Return
+      wait_for 5 "the menu to close" menu_closed
+      return 0
+    fi
+    MISSES=$((MISSES + 1))
+    say "soak: the submenu did not open; closing the menu and choosing again"
+    xdotool key Escape Escape
+    wait_for 5 "the menu to close" menu_closed
+  done
+  fail "three tries at choosing $n ants opened no submenu"
+}
+
 # The X server's resources of the client whose _NET_WM_PID is $1, as
 # "windows GCs fonts pixmaps pictures cursors pixmap_bytes other_bytes".
 x_resources() {
@@ -144,6 +168,6 @@ $(row "X cursors" cursors)
 $(row "X pixmap bytes" pixmap_bytes)
 $(row "X other bytes" other_bytes)
 
-Peak resident memory (VmHWM): $peak kB. Right presses on an ant that opened no menu (pressed
-again): $MISSES.
+Peak resident memory (VmHWM): $peak kB. Menu steps that did nothing and were tried again (a
+right press that opened no menu, a submenu that did not open): $MISSES.
 EOF
