@@ -12,7 +12,7 @@
 #include "colony_support.h"
 #include "menu/frmMenu.h"
 #include "rgn/mod_RGN_UserFunction.h"
-#include "toolkit/common/registry.h"
+#include "toolkit/common/backend_contract.h"
 #include "toolkit/testing.h"
 
 using namespace colony_test;

@@ -1,7 +1,7 @@
 // The desktop's units and changes as the toolkit reports them.
 #include <gtest/gtest.h>
 
-#include "toolkit/common/registry.h"
+#include "toolkit/common/backend_contract.h"
 #include "toolkit/toolkit.h"
 
 namespace {

@@ -1,7 +1,7 @@
 // The desktop under the program: its changes and its units.
 #include <cmath>
 
-#include "toolkit/common/registry.h"
+#include "toolkit/common/backend_contract.h"
 #include "toolkit/toolkit.h"
 
 namespace tk {

@@ -4,8 +4,8 @@
 #include <set>
 #include <vector>
 
+#include "toolkit/common/backend_contract.h"
 #include "toolkit/common/click.h"
-#include "toolkit/common/registry.h"
 #include "toolkit/toolkit.h"
 
 namespace tk::detail {

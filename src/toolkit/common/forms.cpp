@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <utility>
 
-#include "toolkit/common/registry.h"
+#include "toolkit/common/backend_contract.h"
 #include "toolkit/toolkit.h"
 
 namespace tk {

@@ -1,6 +1,6 @@
 // The queues of tk::testing's hooks; each backend runs them when its popup
 // menu or modal window is up.
-#include "toolkit/common/registry.h"
+#include "toolkit/common/backend_contract.h"
 #include "toolkit/testing.h"
 
 namespace tk::detail {

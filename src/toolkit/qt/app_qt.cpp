@@ -14,8 +14,8 @@
 #include <deque>
 #include <map>
 
+#include "toolkit/common/backend_contract.h"
 #include "toolkit/common/click.h"
-#include "toolkit/common/registry.h"
 #include "toolkit/qt/impl.h"
 #include "toolkit/qt/x11.h"
 #include "toolkit/testing.h"

@@ -1,4 +1,20 @@
 // Qt backend internals shared by its files. Nothing outside qt/ includes this.
+//
+// Supported:
+//   - X11 through xcb: the shape as a banded X SHAPE (bounding and input),
+//     scaled to device pixels on high-DPI screens; skip-taskbar, above and
+//     sticky states and no keyboard input for the ants' window; an alpha
+//     visual and transparent pixels under a compositing manager
+//   - Wayland desktops through XWayland (the X11 platform is preferred
+//     whenever an X display is there)
+//   - other Qt platforms: the shape through QWindow::setMask
+//   - the offscreen platform, for the tests: real widgets and images; shapes
+//     are kept and read back by the gdi layer only
+// Not supported:
+//   - native Wayland click-through outside the X input shape (no layer-shell
+//     client of our own)
+//   - any GDI call beyond gdi.h's: the handle table holds only what the
+//     engine and the tests use
 #pragma once
 
 #include <QImage>
@@ -12,7 +28,7 @@
 #include <optional>
 #include <vector>
 
-#include "toolkit/common/registry.h"
+#include "toolkit/common/backend_contract.h"
 #include "toolkit/common/tiled_image.h"
 #include "toolkit/gdi.h"
 #include "toolkit/toolkit.h"

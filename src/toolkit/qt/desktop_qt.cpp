@@ -3,7 +3,7 @@
 #include <QGuiApplication>
 #include <QScreen>
 
-#include "toolkit/common/registry.h"
+#include "toolkit/common/backend_contract.h"
 #include "toolkit/qt/backend.h"
 
 namespace tkqt {

@@ -19,8 +19,8 @@
 #include <utility>
 #include <vector>
 
+#include "toolkit/common/backend_contract.h"
 #include "toolkit/common/click.h"
-#include "toolkit/common/registry.h"
 #include "toolkit/qt/impl.h"
 #include "toolkit/qt/x11.h"
 

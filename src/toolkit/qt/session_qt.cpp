@@ -8,7 +8,7 @@
 #include <QSocketNotifier>
 #include <cerrno>
 
-#include "toolkit/common/registry.h"
+#include "toolkit/common/backend_contract.h"
 #include "toolkit/qt/backend.h"
 
 namespace tkqt {

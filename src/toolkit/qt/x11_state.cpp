@@ -12,7 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "toolkit/common/registry.h"
+#include "toolkit/common/backend_contract.h"
 #include "toolkit/qt/impl.h"
 #include "toolkit/qt/x11.h"
 

@@ -1,6 +1,6 @@
 // The application, form unloading, popup menus, message box, yield and end.
+#include "toolkit/common/backend_contract.h"
 #include "toolkit/common/click.h"
-#include "toolkit/common/registry.h"
 #include "toolkit/win32/impl.h"
 
 #include <cstdio>

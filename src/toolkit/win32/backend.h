@@ -1,9 +1,21 @@
 // Win32 backend internals shared by its files. Nothing outside win32/
 // includes this. Our own headers come first: <windows.h> defines macros with
 // the names gdi.h uses, so the real API is always spelled ::Name here.
+//
+// Supported:
+//   - the real GDI and USER calls behind gdi.h, with the same checks of
+//     region blocks and 32-bit boxes as the Qt backend before them
+//   - DPI awareness; display mode, work area and DPI changes
+//   - tool windows that never activate, a dialog owned by a hidden window,
+//     popup menus with the foreground handed back
+//   - the test hooks, popup entries chosen with the menu's own keys
+//   - checked here under Wine only (cross-built with mingw-w64)
+// Not supported:
+//   - yet: the engine, menu and colony test programs, which still find
+//     differences here under Wine (they are built, not run)
 #pragma once
 
-#include "toolkit/common/registry.h"
+#include "toolkit/common/backend_contract.h"
 #include "toolkit/gdi.h"
 #include "toolkit/toolkit.h"
 

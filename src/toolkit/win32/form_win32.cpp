@@ -1,6 +1,6 @@
 // Forms over top-level windows: lifetime, styles, persistent image, events.
+#include "toolkit/common/backend_contract.h"
 #include "toolkit/common/click.h"
-#include "toolkit/common/registry.h"
 #include "toolkit/win32/impl.h"
 
 #include <windowsx.h>

@@ -1,4 +1,6 @@
-// Between the backend-independent form list and a backend.
+// The backend contract: what the backend-independent code gives every
+// backend (the event guard, deferred destruction, the form list, the test
+// hooks) and what each backend must provide in return (tk::backend).
 #pragma once
 
 #include <deque>
