@@ -7,6 +7,7 @@
 #include <functional>
 #include <memory>
 
+#include "base/arith.h"
 #include "toolkit/toolkit.h"
 
 namespace tk::testing {
@@ -37,6 +38,12 @@ bool& MainLoopRunning();
 void RunLoad(Form& form);
 // The window system reported a change of the desktop's layout.
 void NoteDesktopChange();
+// Twips to whole pixels by the program's one rule (both rounded half to
+// even, the quotient truncated), so that a window, a picture and a shape
+// placed at one position always line up.
+inline int ToPixels(float twips, float twips_per_pixel) {
+  return pelto::IntDiv(twips, twips_per_pixel);
+}
 // Twips per pixel at a DPI: 1440 / DPI rounded half to even to a whole
 // number, at least 1; 15 when the screen gives no DPI.
 float TwipsPerPixelAt(double dpi);

@@ -36,16 +36,8 @@ float Tppy() {
   return tk::detail::TwipsPerPixelAt(s ? s->logicalDotsPerInchY() : 96.0);
 }
 
-// Same rule as the program's own twips-to-pixel division, so that pictures
-// and shapes placed at one position always line up.
-static int ToPixels(float twips, float tpp) {
-  const double n = std::nearbyint(static_cast<double>(twips));
-  const double d = std::nearbyint(static_cast<double>(tpp));
-  if (d == 0) return 0;
-  return static_cast<int>(std::trunc(n / d));
-}
-int ToPixelsX(float twips) { return ToPixels(twips, Tppx()); }
-int ToPixelsY(float twips) { return ToPixels(twips, Tppy()); }
+int ToPixelsX(float twips) { return tk::detail::ToPixels(twips, Tppx()); }
+int ToPixelsY(float twips) { return tk::detail::ToPixels(twips, Tppy()); }
 
 FormWidget::FormWidget(tk::Form& form) : form_(&form) {
   setAttribute(Qt::WA_OpaquePaintEvent);

@@ -221,14 +221,6 @@ float CachedTpp(int axis, float& value, std::uint64_t& seen) {
   return value;
 }
 
-// Same rule as the program's own twips-to-pixel division, so that pictures
-// and shapes placed at one position always line up.
-int ToPixels(float twips, float tpp) {
-  const double n = std::nearbyint(static_cast<double>(twips));
-  const double d = std::nearbyint(static_cast<double>(tpp));
-  if (d == 0) return 0;
-  return static_cast<int>(std::trunc(n / d));
-}
 }  // namespace
 
 float Tppx() {
@@ -241,8 +233,8 @@ float Tppy() {
   static std::uint64_t seen = 0;
   return CachedTpp(LOGPIXELSY, value, seen);
 }
-int ToPixelsX(float twips) { return ToPixels(twips, Tppx()); }
-int ToPixelsY(float twips) { return ToPixels(twips, Tppy()); }
+int ToPixelsX(float twips) { return tk::detail::ToPixels(twips, Tppx()); }
+int ToPixelsY(float twips) { return tk::detail::ToPixels(twips, Tppy()); }
 
 tk::Form* FormFromWindow(HWND hwnd) {
   return reinterpret_cast<tk::Form*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
