@@ -21,8 +21,9 @@ inline std::optional<std::vector<gdi::RECT>> WindowShapeRects(tk::Form& form) {
     auto* data = reinterpret_cast<gdi::RGNDATA*>(buf.data());
     gdi::GetRegionData(probe, size, data);
     rects.emplace(data->rdh.nCount);
-    std::memcpy(rects->data(), buf.data() + sizeof(gdi::RGNDATAHEADER),
-                rects->size() * sizeof(gdi::RECT));
+    if (!rects->empty())
+      std::memcpy(rects->data(), buf.data() + sizeof(gdi::RGNDATAHEADER),
+                  rects->size() * sizeof(gdi::RECT));
   }
   gdi::DeleteObject(probe);
   return rects;

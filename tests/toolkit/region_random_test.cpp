@@ -56,7 +56,8 @@ std::vector<RECT> RectsOf(gdi::HRGN rgn) {
   auto* data = reinterpret_cast<gdi::RGNDATA*>(buf.data());
   EXPECT_EQ(gdi::GetRegionData(rgn, size, data), size);
   std::vector<RECT> rects(data->rdh.nCount);
-  std::memcpy(rects.data(), buf.data() + sizeof(gdi::RGNDATAHEADER), rects.size() * sizeof(RECT));
+  if (!rects.empty())
+    std::memcpy(rects.data(), buf.data() + sizeof(gdi::RGNDATAHEADER), rects.size() * sizeof(RECT));
   for (std::size_t i = 1; i < rects.size(); ++i) {
     const RECT& p = rects[i - 1];
     const RECT& r = rects[i];

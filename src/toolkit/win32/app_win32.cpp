@@ -3,9 +3,12 @@
 #include "toolkit/common/click.h"
 #include "toolkit/win32/impl.h"
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <deque>
+#include <utility>
+#include <vector>
 
 namespace tkw32 {
 
@@ -87,13 +90,18 @@ HFONT DialogFont() {
 }
 
 bool PumpWaiting() {
-  // What was waiting when we came in, not what arrives meanwhile: a timer
-  // whose handler outlasts its interval is always due again, and would keep
-  // this loop going for ever.
-  const DWORD start = ::GetTickCount();
+  // What is waiting, not what keeps coming: a timer whose handler outlasts
+  // its interval is always due again and would keep this loop going for
+  // ever, so each timer fires at most once here. Paints and posted messages
+  // are all handled.
+  std::vector<std::pair<HWND, WPARAM>> fired;
   MSG msg;
   while (::PeekMessageW(&msg, nullptr, 0, 0, PM_NOREMOVE)) {
-    if (static_cast<LONG>(msg.time - start) > 0) break;
+    if (msg.message == WM_TIMER) {
+      const std::pair<HWND, WPARAM> timer{msg.hwnd, msg.wParam};
+      if (std::find(fired.begin(), fired.end(), timer) != fired.end()) break;
+      fired.push_back(timer);
+    }
     if (!::PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) break;
     if (msg.message == WM_QUIT) {
       ::PostQuitMessage(static_cast<int>(msg.wParam));
