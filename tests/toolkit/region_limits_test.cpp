@@ -234,6 +234,19 @@ TEST(RegionBands, APlainSquareIsOneRectangleHoweverItWasGiven) {
   }
 }
 
+// Found by the region fuzzer: two columns given out of band order came out as
+// two bands with the same spans, one on top of the other.
+TEST(RegionBands, RectanglesOutOfOrderStillGiveJoinedBands) {
+  const std::vector<RECT> rects = {{28, -8, 38, 8}, {-8, 2, 2, 38}, {-8, -8, 2, 2}};
+  const gdi::HRGN rgn = MakeRegion(rects);
+  ASSERT_NE(rgn, 0u);
+  // Band -8..8 holds both columns, band 8..38 the left one alone.
+  EXPECT_EQ(RectCount(rgn), 3u);
+  EXPECT_EQ(tktest::RegionPixels(rgn, {-9, -9, 40, 40}),
+            tktest::RectPixels(rects, {-9, -9, 40, 40}));
+  gdi::DeleteObject(rgn);
+}
+
 }  // namespace
 
 namespace {

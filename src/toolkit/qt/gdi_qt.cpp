@@ -416,7 +416,10 @@ QRegion RegionFromRects(const tk::regions::BlockRects& block) {
     rects = Coalesced(rects);
     region.setRects(rects.data(), static_cast<int>(rects.size()));
   } else {
+    // Qt's union leaves bands of the same spans apart when they came from
+    // rectangles given out of order.
     for (const QRect& r : rects) region += r;
+    region = Coalesced(region);
   }
   Entry& slot = cache[next_slot];
   next_slot = (next_slot + 1) % cache.size();
