@@ -76,6 +76,17 @@ class LeftButtonOnly : public QObject {
   }
 };
 
+// Tells the layer surfaces where the menus are.
+class MenuWatch : public QObject {
+ protected:
+  bool eventFilter(QObject*, QEvent* e) override {
+    const QEvent::Type t = e->type();
+    if (t == QEvent::Show || t == QEvent::Hide || t == QEvent::Move || t == QEvent::Resize)
+      PopupsChanged();
+    return false;
+  }
+};
+
 void SendKey(QWidget* to, int key) {
   QKeyEvent press(QEvent::KeyPress, key, Qt::NoModifier);
   QApplication::sendEvent(to, &press);
@@ -193,6 +204,7 @@ namespace tk {
 void backend::Dismiss(Form& form) {
   Form::Impl& impl = form.impl();
   impl.widget->hide();
+  if (impl.layer) impl.layer->Hide();
   if (tkqt::WindowRecord* w = tkqt::WindowFromHandle(impl.hwnd)) {
     tkqt::ReleaseWindowRegion(*w);
     w->shape.reset();
@@ -211,11 +223,16 @@ void Form::PopupMenu(Menu& menu) {
   std::map<QAction*, Menu*> actions;
   tkqt::BuildMenu(popup, menu, actions);
   tkqt::LeftButtonOnly left_only;
+  tkqt::MenuWatch watch;
   popup.installEventFilter(&left_only);
-  for (QMenu* sub : popup.findChildren<QMenu*>()) sub->installEventFilter(&left_only);
+  popup.installEventFilter(&watch);
+  for (QMenu* sub : popup.findChildren<QMenu*>()) {
+    sub->installEventFilter(&left_only);
+    sub->installEventFilter(&watch);
+  }
   tkqt::RunPopupHook(&popup);
   detail::Clicks().Cancel();  // the menu takes the mouse
-  QAction* chosen = popup.exec(QCursor::pos());
+  QAction* chosen = popup.exec(tkqt::PointerPos());
   if (chosen == nullptr) return;
   auto it = actions.find(chosen);
   if (it != actions.end() && it->second->OnClick) it->second->OnClick();

@@ -6,13 +6,16 @@
 //     sticky states and no keyboard input for the ants' window; an alpha
 //     visual and transparent pixels under a compositing manager
 //   - Wayland desktops through XWayland (the X11 platform is preferred
-//     whenever an X display is there)
+//     whenever an X display is there); where the compositor offers
+//     wlr-layer-shell, the ants' window is a layer surface of our own with
+//     the shape as its input region (wayland_layer.h)
 //   - other Qt platforms: the shape through QWindow::setMask
 //   - the offscreen platform, for the tests: real widgets and images; shapes
 //     are kept and read back by the gdi layer only
 // Not supported:
-//   - native Wayland click-through outside the X input shape (no layer-shell
-//     client of our own)
+//   - native Wayland click-through beside the ants on compositors without
+//     wlr-layer-shell that ignore the X input shape; the layer surface on
+//     scaled screens and on any output but the one the compositor picks
 //   - any GDI call beyond gdi.h's: the handle table holds only what the
 //     engine and the tests use
 #pragma once
@@ -102,6 +105,11 @@ void PaintDirectly(tk::Form::Impl& impl);
 void RepaintForm(FormWidget* widget, const QRegion& area);
 void SetWindowTopmost(WindowRecord& w, bool on);
 void ShowWindow(WindowRecord& w);
+// Where the pointer is: over a layer surface of ours the X server does not
+// know.
+QPoint PointerPos();
+// A popup menu showed, moved or went.
+void PopupsChanged();
 int CaptionHeightPixels();
 QRect AvailablePixels();
 

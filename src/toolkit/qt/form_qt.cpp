@@ -154,7 +154,7 @@ void PaintDirectly(tk::Form::Impl& impl) {
 
 void RepaintForm(FormWidget* widget, const QRegion& area) {
   tk::Form::Impl& impl = widget->form().impl();
-  if (!impl.direct) {
+  if (!impl.direct && !impl.layer) {
     widget->update(area);
     return;
   }
@@ -216,6 +216,10 @@ static std::vector<QRect> Hug(const QRegion& area) {
 // window. The shape clips what lies outside it.
 void FormWidget::PaintDirect() {
   tk::Form::Impl& impl = form_->impl();
+  if (impl.layer) {
+    PaintLayer();
+    return;
+  }
   impl.paint_posted = false;
   QRegion area = std::move(impl.unpainted);
   impl.unpainted = QRegion();
@@ -234,6 +238,31 @@ void FormWidget::PaintDirect() {
   }
   if (area.isEmpty() || !isVisible()) return;
   x11::DirectWindow& direct = *impl.direct;
+  direct.BeginRepaint();
+  Compose(area, direct.format(), [&](const QImage& image, QPoint at) { direct.Put(image, at); });
+  direct.Flush();
+}
+
+// A frame on the layer surface: what changed, and what the buffer it goes
+// to missed, composed as for the X window; one commit.
+void FormWidget::PaintLayer() {
+  tk::Form::Impl& impl = form_->impl();
+  impl.paint_posted = false;
+  QRegion changed = std::move(impl.unpainted);
+  impl.unpainted = QRegion();
+  wl::LayerSurface& layer = *impl.layer;
+  const std::optional<QRegion> area = layer.Begin(Clipped(changed, rect()));
+  if (!area) return;  // comes again when the compositor is ready
+  Compose(*area, QImage::Format_ARGB32_Premultiplied,
+          [&](const QImage& image, QPoint at) { layer.Put(image, at); });
+  layer.Commit();
+}
+
+void FormWidget::Compose(const QRegion& area, QImage::Format format,
+                         const std::function<void(const QImage&, QPoint)>& put) {
+  tk::Form::Impl& impl = form_->impl();
+  const WindowRecord* w = WindowFromHandle(impl.hwnd);
+  const QRegion* shape = w && w->shape ? &*w->shape : nullptr;
   constexpr int kStripRows = 64;
   const qreal dpr = devicePixelRatioF();
   const bool whole = dpr == std::floor(dpr);
@@ -246,7 +275,6 @@ void FormWidget::PaintDirect() {
     if (ci.visible && ci.widget == nullptr)
       controls += QRect(ci.x, ci.y - impl.strip_top, ci.w, ci.h) & rect();
   }
-  direct.BeginRepaint();
   for (const QRect& box : Hug(area)) {
     for (int top = box.top(); top <= box.bottom(); top += kStripRows) {
       const QRect strip(box.left(), top, box.width(), std::min(kStripRows, box.bottom() + 1 - top));
@@ -258,7 +286,7 @@ void FormWidget::PaintDirect() {
       if (to.isEmpty()) continue;
       strip_.resize(static_cast<std::size_t>(to.width()) * static_cast<std::size_t>(to.height()));
       QImage image(reinterpret_cast<uchar*>(strip_.data()), to.width(), to.height(), to.width() * 4,
-                   direct.format());
+                   format);
       if (dpr == 1 && !controls.intersects(strip)) {
         ComposeStraight(image, strip.translated(0, impl.strip_top), shape);
       } else {
@@ -269,10 +297,9 @@ void FormWidget::PaintDirect() {
         p.translate(-QPointF(to.topLeft()) / dpr);
         Paint(p, QRegion(strip));
       }
-      direct.Put(image, to.topLeft());
+      put(image, to.topLeft());
     }
   }
-  direct.Flush();
 }
 
 // What Paint gives for a box without controls at one device pixel per
@@ -325,28 +352,34 @@ static int ButtonOf(Qt::MouseButton b) {
 }
 
 void FormWidget::mousePressEvent(QMouseEvent* e) {
-  const int button = ButtonOf(e->button());
+  Pressed(ButtonOf(e->button()), e->modifiers(), e->position());
+}
+
+void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
+  Released(ButtonOf(e->button()), e->position().toPoint());
+}
+
+void FormWidget::Pressed(int button, Qt::KeyboardModifiers modifiers, QPointF native) {
   if (button == 0) {
     tk::detail::Clicks().Cancel();
     return;
   }
-  const QPoint at = e->position().toPoint() + QPoint(0, form_->impl().strip_top);
+  const QPoint at = native.toPoint() + QPoint(0, form_->impl().strip_top);
   tk::detail::Clicks().Press(*form_, button, at.x(), at.y());
   int shift = 0;
-  if (e->modifiers() & Qt::ShiftModifier) shift |= 1;
-  if (e->modifiers() & Qt::ControlModifier) shift |= 2;
-  if (e->modifiers() & Qt::AltModifier) shift |= 4;
-  const float x = static_cast<float>(e->position().x() * Tppx());
+  if (modifiers & Qt::ShiftModifier) shift |= 1;
+  if (modifiers & Qt::ControlModifier) shift |= 2;
+  if (modifiers & Qt::AltModifier) shift |= 4;
+  const float x = static_cast<float>(native.x() * Tppx());
   const float y = static_cast<float>(at.y() * Tppy());
   tk::Form* form = form_;
   Guard([&] { form->MouseDown(button, shift, x, y); });
 }
 
-void FormWidget::mouseReleaseEvent(QMouseEvent* e) {
-  const QPoint at = e->position().toPoint() + QPoint(0, form_->impl().strip_top);
+void FormWidget::Released(int button, QPoint native) {
+  const QPoint at = native + QPoint(0, form_->impl().strip_top);
   const int slop = QGuiApplication::styleHints()->startDragDistance();
-  if (!tk::detail::Clicks().Release(*form_, ButtonOf(e->button()), at.x(), at.y(), {slop, slop}))
-    return;
+  if (!tk::detail::Clicks().Release(*form_, button, at.x(), at.y(), {slop, slop})) return;
   tk::Form* form = form_;
   Guard([&] { form->Click(); });
 }
@@ -443,6 +476,7 @@ static void FitStrip(tk::Form::Impl& impl, const QRect& box) {
   impl.strip_top = rows.top();
   impl.widget->setGeometry(impl.widget->x(), form_y + rows.top(), impl.widget->width(),
                            rows.height());
+  impl.PlaceLayer();
 }
 
 // A banded region cut to a rectangle stays banded rectangle by rectangle;
@@ -468,6 +502,11 @@ void ApplyShape(WindowRecord& w, bool repaint) {
   QWindow* window = widget->windowHandle();
   if (!w.shape) {
     if (impl.strip) FitStrip(impl, impl.FormRect());
+    if (impl.layer) {
+      impl.layer->SetInput(QRegion(widget->rect()));
+      RepaintForm(widget, repaint ? QRegion(widget->rect()) : QRegion());
+      return;
+    }
     if (window && !x11::SetShape(*widget, nullptr, impl.strip) && !Offscreen())
       window->setMask(QRegion());
     if (repaint) RepaintForm(widget, widget->rect());
@@ -488,6 +527,11 @@ void ApplyShape(WindowRecord& w, bool repaint) {
   }
   // From here on in the native window's coordinates.
   visible.translate(0, -impl.strip_top);
+  if (impl.layer) {
+    impl.layer->SetInput(visible);
+    RepaintForm(widget, repaint ? area.translated(0, -impl.strip_top) : QRegion());
+    return;
+  }
   // X11 takes an empty shape as it is; Qt reads an empty mask as no mask at
   // all, so there a pixel outside the window keeps the window empty.
   if (window && !x11::SetShape(*widget, &visible, impl.strip) && !Offscreen())
@@ -504,6 +548,7 @@ void ResizeForm(tk::Form::Impl& f, int w, int h) {
   }
   f.form_h = h;
   f.widget->resize(w, f.widget->height());
+  f.PlaceLayer();
   if (WindowRecord* r = WindowFromHandle(f.hwnd); r && r->shape) ApplyShape(*r, true);
 }
 
@@ -521,6 +566,67 @@ void SetWindowTopmost(WindowRecord& w, bool on) {
   if (on) w.widget->raise();
 }
 
+QPoint PointerPos() {
+  if (const std::optional<QPoint> p = wl::PointerOnLayer()) return *p;
+  return QCursor::pos();
+}
+
+// The X window stays as it was when the layer surface went: it shows the
+// ants from now on.
+static void FallBackToX(tk::Form::Impl& impl) {
+  if (!impl.layer) return;
+  const bool shown = impl.layer->shown();
+  impl.layer.reset();
+  PaintDirectly(impl);
+  if (shown) impl.widget->show();
+  if (WindowRecord* w = WindowFromHandle(impl.hwnd)) ApplyShape(*w, true);
+}
+
+// The layer surface goes where the native window would be: the X window's
+// rows, counted from the bottom of the form, which ends on the work area's.
+static std::unique_ptr<wl::LayerSurface> MakeLayer(tk::Form::Impl& impl) {
+  FormWidget* widget = impl.widget.get();
+  wl::LayerSurface::Handlers h;
+  h.button = [widget](int button, bool down, QPoint at) {
+    if (QApplication::activePopupWidget() != nullptr) {
+      // A press beside the menus closes them, as an X grab would.
+      if (down)
+        while (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+      return;
+    }
+    if (down)
+      widget->Pressed(button, QGuiApplication::queryKeyboardModifiers(), at);
+    else
+      widget->Released(button, at);
+  };
+  h.origin = [widget] { return widget->geometry().topLeft(); };
+  h.ready = [widget] { RepaintForm(widget, QRegion()); };
+  tk::Form::Impl* f = &impl;
+  // Not from inside the connection's own callbacks, which the reset would end.
+  h.lost = [widget, f] { QTimer::singleShot(0, widget, [f] { FallBackToX(*f); }); };
+  return wl::LayerSurface::Create(std::move(h), widget->height());
+}
+
+// While a popup menu is open the layer surfaces take every press on their
+// rows but on the menus, so that one beside them closes them as it did when
+// those rows were an X window.
+void PopupsChanged() {
+  QRegion menus;
+  for (QWidget* w : QApplication::topLevelWidgets())
+    if (w->isVisible() && w->windowType() == Qt::Popup) menus += w->geometry();
+  for (tk::Form* f : tk::Forms()) {
+    tk::Form::Impl& impl = f->impl();
+    if (!impl.layer) continue;
+    FormWidget* widget = impl.widget.get();
+    if (menus.isEmpty())
+      impl.layer->SetInputOverride(std::nullopt);
+    else
+      impl.layer->SetInputOverride(QRegion(widget->rect()) -
+                                   menus.translated(-widget->geometry().topLeft()));
+    RepaintForm(widget, QRegion());
+  }
+}
+
 void ShowWindow(WindowRecord& w) {
   w.form->Show();
   w.widget->raise();
@@ -532,6 +638,10 @@ namespace tk {
 
 using tkqt::Tppx;
 using tkqt::Tppy;
+
+void Form::Impl::PlaceLayer() {
+  if (layer) layer->Place(widget->height(), FormHeight() - strip_top - widget->height());
+}
 
 void Form::Impl::ApplyFlags() {
   if (flags_applied) return;
@@ -564,6 +674,8 @@ void Form::Impl::ApplyFlags() {
     flags |= Qt::BypassWindowManagerHint;
   }
   widget->setWindowFlags(flags);
+  // Scaled screens keep to the X window, whose pixels Qt scales.
+  if (strip && widget->devicePixelRatioF() == 1) layer = tkqt::MakeLayer(*this);
   if (no_activate) {
     widget->setAttribute(Qt::WA_ShowWithoutActivating);
     widget->setAttribute(Qt::WA_X11DoNotAcceptFocus);
@@ -580,7 +692,7 @@ void Form::Impl::ApplyFlags() {
   // A borderless window is shaped, or a screen-wide canvas, or both: Qt would
   // keep a copy of all of it for the few pixels that show. It puts its
   // pixels itself.
-  if (border == FormBorder::None &&
+  if (border == FormBorder::None && !layer &&
       widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
     tkqt::PaintDirectly(*this);
   // A shape set before the window existed reaches it now.
@@ -670,11 +782,19 @@ void Form::Cls() { impl_->surface.Clear(); }
 Handle Form::hwnd() const { return impl_->hwnd; }
 Handle Form::hdc() const { return impl_->surface.hdc(); }
 
-bool Form::Visible() const { return impl_->widget->isVisible(); }
+bool Form::Visible() const {
+  return impl_->layer ? impl_->layer->shown() : impl_->widget->isVisible();
+}
 
 void Form::Show() {
-  if (impl_->widget->isVisible()) return;
+  if (Visible()) return;
   impl_->ApplyFlags();
+  if (impl_->layer) {
+    impl_->PlaceLayer();
+    impl_->layer->Show();
+    tkqt::RepaintForm(impl_->widget.get(), impl_->widget->rect());
+    return;
+  }
   if (impl_->start == StartPosition::CenterScreen) {
     const QRect screen = QGuiApplication::primaryScreen()->geometry();
     QRect r = impl_->widget->frameGeometry();
@@ -696,6 +816,9 @@ void Form::ShowModal() {
   impl_->modal_loop = nullptr;
 }
 
-void Form::Hide() { impl_->widget->hide(); }
+void Form::Hide() {
+  if (impl_->layer) impl_->layer->Hide();
+  impl_->widget->hide();
+}
 
 }  // namespace tk

@@ -12,6 +12,7 @@
 #include <memory>
 
 #include "toolkit/qt/backend.h"
+#include "toolkit/qt/wayland_layer.h"
 #include "toolkit/qt/x11.h"
 #include "toolkit/toolkit.h"
 
@@ -27,6 +28,14 @@ class FormWidget : public QWidget {
   bool eventFilter(QObject* watched, QEvent* e) override;
   bool nativeEvent(const QByteArray& type, void* message, qintptr* result) override;
   void paintEvent(QPaintEvent* e) override;
+
+ public:
+  // A press or release at a point of the native window, from X or from the
+  // layer surface.
+  void Pressed(int button, Qt::KeyboardModifiers modifiers, QPointF at);
+  void Released(int button, QPoint at);
+
+ protected:
   void mousePressEvent(QMouseEvent* e) override;
   void mouseReleaseEvent(QMouseEvent* e) override;
   void closeEvent(QCloseEvent* e) override;
@@ -38,6 +47,10 @@ class FormWidget : public QWidget {
   // The form's pixels in `dirty`, on a painter in the widget's coordinates.
   void Paint(QPainter& p, const QRegion& dirty);
   void PaintDirect();
+  void PaintLayer();
+  // Composes the area's boxes strip by strip and hands each on.
+  void Compose(const QRegion& area, QImage::Format format,
+               const std::function<void(const QImage&, QPoint)>& put);
   void ComposeStraight(QImage& image, const QRect& box, const QRegion* shape) const;
 
   tk::Form* form_;
@@ -73,6 +86,11 @@ struct tk::Form::Impl {
   // Shaped windows on X11 put their pixels into the X window themselves,
   // with what was asked for and not yet put.
   std::unique_ptr<tkqt::x11::DirectWindow> direct;
+  // Where the compositor offers a layer shell, the ants' window is a layer
+  // surface of our own instead: its input region takes the pointer only on
+  // the ants. The X window then stays unmapped and keeps the geometry.
+  std::unique_ptr<tkqt::wl::LayerSurface> layer;
+  void PlaceLayer();
   QRegion unpainted;
   bool paint_posted = false;
   StartPosition start = StartPosition::Manual;

@@ -1,0 +1,403 @@
+// The layer surface: its own wl_display connection, read when Qt's event
+// loop sees the socket readable, and wl_shm buffers that are reused once the
+// compositor releases them.
+#include "toolkit/qt/wayland_layer.h"
+
+#include <fcntl.h>
+#include <linux/input-event-codes.h>
+#include <sys/mman.h>
+#include <unistd.h>
+#include <wayland-client.h>
+
+#include <QAbstractEventDispatcher>
+#include <QSocketNotifier>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+
+#include "toolkit/toolkit.h"
+#include "wlr-layer-shell-unstable-v1-client-protocol.h"
+
+namespace tkqt::wl {
+
+namespace {
+constexpr std::uint32_t kLayerTop = 2;
+constexpr std::uint32_t kAnchorBottom = 2, kAnchorLeft = 4, kAnchorRight = 8;
+constexpr std::size_t kMaxBuffers = 3;
+LayerSurface* g_pointer_over = nullptr;  // the surface the pointer is on, if ours
+}  // namespace
+
+struct LayerSurface::Globals {
+  wl_display* display = nullptr;
+  wl_registry* registry = nullptr;
+  wl_compositor* compositor = nullptr;
+  wl_shm* shm = nullptr;
+  wl_seat* seat = nullptr;
+  zwlr_layer_shell_v1* shell = nullptr;
+  wl_pointer* pointer = nullptr;
+  wl_surface* surface = nullptr;
+  zwlr_layer_surface_v1* layer = nullptr;
+  std::uint32_t configure_serial = 0;
+  bool ack_pending = false;
+  bool closed = false;
+  QPoint at;  // the pointer on the surface
+  QMetaObject::Connection about_to_block;
+};
+
+struct LayerSurface::Buffer {
+  wl_buffer* buffer = nullptr;
+  void* data = nullptr;
+  std::size_t bytes = 0;
+  int width = 0, height = 0;
+  bool busy = false;   // the compositor holds it
+  bool stale = false;  // of an old size: dropped once released
+  QRegion missed;      // changed since it was last drawn
+  ~Buffer() {
+    if (buffer) wl_buffer_destroy(buffer);
+    if (data) munmap(data, bytes);
+  }
+  QImage Image() {
+    return QImage(static_cast<uchar*>(data), width, height, width * 4,
+                  QImage::Format_ARGB32_Premultiplied);
+  }
+};
+
+struct Listeners {
+  static void Global(void* data, wl_registry* r, std::uint32_t name, const char* iface,
+                     std::uint32_t version) {
+    auto& g = *static_cast<LayerSurface::Globals*>(data);
+    const auto is = [&](const wl_interface& i) { return std::strcmp(iface, i.name) == 0; };
+    if (is(wl_compositor_interface) && version >= 4)
+      g.compositor =
+          static_cast<wl_compositor*>(wl_registry_bind(r, name, &wl_compositor_interface, 4));
+    else if (is(wl_shm_interface))
+      g.shm = static_cast<wl_shm*>(wl_registry_bind(r, name, &wl_shm_interface, 1));
+    else if (is(wl_seat_interface) && g.seat == nullptr)
+      g.seat = static_cast<wl_seat*>(
+          wl_registry_bind(r, name, &wl_seat_interface, std::min<std::uint32_t>(version, 5)));
+    else if (is(zwlr_layer_shell_v1_interface))
+      g.shell = static_cast<zwlr_layer_shell_v1*>(
+          wl_registry_bind(r, name, &zwlr_layer_shell_v1_interface, 1));
+  }
+  static void GlobalRemove(void*, wl_registry*, std::uint32_t) {}
+  static constexpr wl_registry_listener kRegistry = {Global, GlobalRemove};
+
+  static void Configure(void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t w,
+                        std::uint32_t) {
+    auto& s = *static_cast<LayerSurface*>(data);
+    s.g_->configure_serial = serial;
+    s.g_->ack_pending = true;
+    if (w > 0 && static_cast<int>(w) != s.width_) {
+      s.width_ = static_cast<int>(w);
+      for (auto& b : s.buffers_) b->stale = true;
+    }
+    const bool was = s.configured_;
+    s.configured_ = true;
+    if (!was && s.waiting_ && s.handlers_.ready) s.handlers_.ready();
+  }
+  static void Closed(void* data, zwlr_layer_surface_v1*) {
+    auto& s = *static_cast<LayerSurface*>(data);
+    s.g_->closed = true;
+  }
+  static constexpr zwlr_layer_surface_v1_listener kLayer = {Configure, Closed};
+
+  static void Release(void* data, wl_buffer* buffer) {
+    auto& s = *static_cast<LayerSurface*>(data);
+    for (auto it = s.buffers_.begin(); it != s.buffers_.end(); ++it) {
+      if ((*it)->buffer != buffer) continue;
+      (*it)->busy = false;
+      if ((*it)->stale) s.buffers_.erase(it);
+      break;
+    }
+    if (s.waiting_ && s.handlers_.ready) s.handlers_.ready();
+  }
+  static constexpr wl_buffer_listener kBuffer = {Release};
+
+  static void Enter(void* data, wl_pointer*, std::uint32_t, wl_surface* surface, wl_fixed_t x,
+                    wl_fixed_t y) {
+    auto& s = *static_cast<LayerSurface*>(data);
+    if (surface != s.g_->surface) return;
+    g_pointer_over = &s;
+    s.g_->at = QPoint(static_cast<int>(std::floor(wl_fixed_to_double(x))),
+                      static_cast<int>(std::floor(wl_fixed_to_double(y))));
+  }
+  static void Leave(void* data, wl_pointer*, std::uint32_t, wl_surface*) {
+    if (g_pointer_over == data) g_pointer_over = nullptr;
+  }
+  static void Motion(void* data, wl_pointer*, std::uint32_t, wl_fixed_t x, wl_fixed_t y) {
+    auto& s = *static_cast<LayerSurface*>(data);
+    s.g_->at = QPoint(static_cast<int>(std::floor(wl_fixed_to_double(x))),
+                      static_cast<int>(std::floor(wl_fixed_to_double(y))));
+  }
+  static void Button(void* data, wl_pointer*, std::uint32_t, std::uint32_t, std::uint32_t button,
+                     std::uint32_t state) {
+    auto& s = *static_cast<LayerSurface*>(data);
+    if (g_pointer_over != &s || !s.handlers_.button) return;
+    int b = 0;
+    if (button == BTN_LEFT) b = tk::kLeftButton;
+    if (button == BTN_RIGHT) b = tk::kRightButton;
+    if (button == BTN_MIDDLE) b = tk::kMiddleButton;
+    s.presses_.push_back({b, state == WL_POINTER_BUTTON_STATE_PRESSED, s.g_->at});
+  }
+  static void Axis(void*, wl_pointer*, std::uint32_t, std::uint32_t, wl_fixed_t) {}
+  static void Frame(void*, wl_pointer*) {}
+  static void AxisSource(void*, wl_pointer*, std::uint32_t) {}
+  static void AxisStop(void*, wl_pointer*, std::uint32_t, std::uint32_t) {}
+  static void AxisDiscrete(void*, wl_pointer*, std::uint32_t, std::int32_t) {}
+  static constexpr wl_pointer_listener kPointer = {
+      Enter, Leave,      Motion,   Button,       Axis,
+      Frame, AxisSource, AxisStop, AxisDiscrete, nullptr};  // v8's, never sent to v5
+
+  static void Capabilities(void* data, wl_seat* seat, std::uint32_t caps) {
+    auto& s = *static_cast<LayerSurface*>(data);
+    if ((caps & WL_SEAT_CAPABILITY_POINTER) && s.g_->pointer == nullptr) {
+      s.g_->pointer = wl_seat_get_pointer(seat);
+      wl_pointer_add_listener(s.g_->pointer, &kPointer, &s);
+    } else if (!(caps & WL_SEAT_CAPABILITY_POINTER) && s.g_->pointer != nullptr) {
+      wl_pointer_destroy(s.g_->pointer);
+      s.g_->pointer = nullptr;
+      if (g_pointer_over == &s) g_pointer_over = nullptr;
+    }
+  }
+  static void SeatName(void*, wl_seat*, const char*) {}
+  static constexpr wl_seat_listener kSeat = {Capabilities, SeatName};
+};
+
+std::unique_ptr<LayerSurface> LayerSurface::Create(Handlers handlers, int height) {
+  const char* name = std::getenv("WAYLAND_DISPLAY");
+  if (name == nullptr || *name == '\0') return nullptr;
+  std::unique_ptr<LayerSurface> s(new LayerSurface);
+  s->handlers_ = std::move(handlers);
+  if (!s->Connect(height)) return nullptr;
+  return s;
+}
+
+bool LayerSurface::Connect(int height) {
+  g_ = std::make_unique<Globals>();
+  Globals& g = *g_;
+  g.display = wl_display_connect(nullptr);
+  if (g.display == nullptr) return false;
+  g.registry = wl_display_get_registry(g.display);
+  wl_registry_add_listener(g.registry, &Listeners::kRegistry, &g);
+  if (wl_display_roundtrip(g.display) < 0) return false;
+  if (!g.compositor || !g.shm || !g.seat || !g.shell) return false;
+  wl_seat_add_listener(g.seat, &Listeners::kSeat, this);
+  g.surface = wl_compositor_create_surface(g.compositor);
+  g.layer = zwlr_layer_shell_v1_get_layer_surface(g.shell, g.surface, nullptr, kLayerTop, "pelto");
+  zwlr_layer_surface_v1_add_listener(g.layer, &Listeners::kLayer, this);
+  zwlr_layer_surface_v1_set_anchor(g.layer, kAnchorBottom | kAnchorLeft | kAnchorRight);
+  zwlr_layer_surface_v1_set_keyboard_interactivity(g.layer, 0);
+  height_ = std::max(1, height);
+  zwlr_layer_surface_v1_set_size(g.layer, 0, static_cast<std::uint32_t>(height_));
+  // Nothing takes the pointer until the first frame says where the ants are.
+  wl_region* none = wl_compositor_create_region(g.compositor);
+  wl_surface_set_input_region(g.surface, none);
+  wl_region_destroy(none);
+  wl_surface_commit(g.surface);
+  if (wl_display_roundtrip(g.display) < 0 || !configured_ || g.closed || width_ <= 0) return false;
+  notifier_ =
+      std::make_unique<QSocketNotifier>(wl_display_get_fd(g.display), QSocketNotifier::Read);
+  QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Dispatch(); });
+  // Events read along with a reply elsewhere wait in the queue, not on the
+  // socket.
+  if (auto* loop = QAbstractEventDispatcher::instance())
+    g.about_to_block = QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, [this] {
+      if (failed_) return;
+      if (wl_display_dispatch_pending(g_->display) < 0 || wl_display_flush(g_->display) < 0) Fail();
+      HandOn();
+    });
+  return true;
+}
+
+LayerSurface::~LayerSurface() {
+  if (g_pointer_over == this) g_pointer_over = nullptr;
+  notifier_.reset();
+  if (!g_) return;
+  Globals& g = *g_;
+  QObject::disconnect(g.about_to_block);
+  buffers_.clear();
+  if (g.layer) zwlr_layer_surface_v1_destroy(g.layer);
+  if (g.surface) wl_surface_destroy(g.surface);
+  if (g.pointer) wl_pointer_destroy(g.pointer);
+  if (g.shell) zwlr_layer_shell_v1_destroy(g.shell);
+  if (g.seat) wl_seat_destroy(g.seat);
+  if (g.shm) wl_shm_destroy(g.shm);
+  if (g.compositor) wl_compositor_destroy(g.compositor);
+  if (g.registry) wl_registry_destroy(g.registry);
+  if (g.display) {
+    wl_display_flush(g.display);
+    wl_display_disconnect(g.display);
+  }
+}
+
+void LayerSurface::Dispatch() {
+  if (failed_) return;
+  if (wl_display_dispatch(g_->display) < 0 || g_->closed) Fail();
+  HandOn();
+}
+
+void LayerSurface::HandOn() {
+  while (!presses_.empty() && !failed_) {
+    const Press p = presses_.front();
+    presses_.erase(presses_.begin());
+    if (handlers_.button) handlers_.button(p.button, p.down, p.at);
+  }
+}
+
+void LayerSurface::Fail() {
+  if (failed_) return;
+  failed_ = true;
+  notifier_->setEnabled(false);
+  if (g_pointer_over == this) g_pointer_over = nullptr;
+  if (handlers_.lost) handlers_.lost();
+}
+
+void LayerSurface::Place(int height, int above_bottom) {
+  height = std::max(1, height);
+  if (height == height_ && above_bottom == above_bottom_) return;
+  if (height != height_)
+    for (auto& b : buffers_) b->stale = true;
+  height_ = height;
+  above_bottom_ = above_bottom;
+  zwlr_layer_surface_v1_set_size(g_->layer, 0, static_cast<std::uint32_t>(height_));
+  zwlr_layer_surface_v1_set_margin(g_->layer, 0, 0, above_bottom_, 0);
+  input_dirty_ = true;
+}
+
+void LayerSurface::SetInput(const QRegion& region) {
+  input_ = region;
+  input_dirty_ = true;
+}
+
+void LayerSurface::SetInputOverride(std::optional<QRegion> region) {
+  input_override_ = std::move(region);
+  input_dirty_ = true;
+}
+
+bool LayerSurface::Ready() const { return configured_ && !failed_; }
+
+LayerSurface::Buffer* LayerSurface::FreeBuffer() {
+  std::erase_if(buffers_, [](const auto& b) { return b->stale && !b->busy; });
+  for (auto& b : buffers_)
+    if (!b->busy && !b->stale) return b.get();
+  if (buffers_.size() >= kMaxBuffers) return nullptr;
+  auto b = std::make_unique<Buffer>();
+  b->width = width_;
+  b->height = height_;
+  b->bytes = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4;
+  const int fd = memfd_create("pelto-ants", MFD_CLOEXEC);
+  if (fd < 0) return nullptr;
+  if (ftruncate(fd, static_cast<off_t>(b->bytes)) != 0) {
+    close(fd);
+    return nullptr;
+  }
+  b->data = mmap(nullptr, b->bytes, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (b->data == MAP_FAILED) {
+    b->data = nullptr;
+    close(fd);
+    return nullptr;
+  }
+  wl_shm_pool* pool = wl_shm_create_pool(g_->shm, fd, static_cast<std::int32_t>(b->bytes));
+  b->buffer =
+      wl_shm_pool_create_buffer(pool, 0, width_, height_, width_ * 4, WL_SHM_FORMAT_ARGB8888);
+  wl_shm_pool_destroy(pool);
+  close(fd);
+  wl_buffer_add_listener(b->buffer, &Listeners::kBuffer, this);
+  buffers_.push_back(std::move(b));
+  return buffers_.back().get();
+}
+
+std::optional<QRegion> LayerSurface::Begin(const QRegion& changed) {
+  current_ = nullptr;
+  changed_ += changed;
+  for (auto& b : buffers_) b->missed += changed;
+  if (!Ready() || !shown_) {
+    waiting_ = true;
+    return std::nullopt;
+  }
+  current_ = FreeBuffer();
+  if (current_ == nullptr) {
+    waiting_ = true;  // drawn again when one comes back
+    return std::nullopt;
+  }
+  waiting_ = false;
+  // A new buffer is transparent throughout: it needs only what changed.
+  QRegion area = current_->missed.isEmpty() ? changed_ : current_->missed;
+  current_->missed = QRegion();
+  return area & QRect(0, 0, width_, height_);
+}
+
+void LayerSurface::Put(const QImage& image, QPoint at) {
+  if (current_ == nullptr) return;
+  QImage to = current_->Image();
+  const QRect r = QRect(at, image.size()) & to.rect();
+  for (int y = r.top(); y <= r.bottom(); ++y)
+    std::memcpy(to.scanLine(y) + r.left() * 4,
+                image.constScanLine(y - at.y()) + (r.left() - at.x()) * 4,
+                static_cast<std::size_t>(r.width()) * 4);
+}
+
+void LayerSurface::Commit() {
+  if (current_ == nullptr || failed_) return;
+  Globals& g = *g_;
+  if (g.ack_pending) {
+    zwlr_layer_surface_v1_ack_configure(g.layer, g.configure_serial);
+    g.ack_pending = false;
+  }
+  if (input_dirty_) {
+    wl_region* region = wl_compositor_create_region(g.compositor);
+    for (const QRect& r : input_override_ ? *input_override_ : input_)
+      wl_region_add(region, r.x(), r.y(), r.width(), r.height());
+    wl_surface_set_input_region(g.surface, region);
+    wl_region_destroy(region);
+    input_dirty_ = false;
+  }
+  wl_surface_attach(g.surface, current_->buffer, 0, 0);
+  if (!attached_) {
+    wl_surface_damage_buffer(g.surface, 0, 0, width_, height_);
+  } else {
+    for (const QRect& r : changed_)
+      wl_surface_damage_buffer(g.surface, r.x(), r.y(), r.width(), r.height());
+  }
+  attached_ = true;
+  current_->busy = true;
+  current_ = nullptr;
+  changed_ = QRegion();
+  wl_surface_commit(g.surface);
+  if (wl_display_flush(g.display) < 0) Fail();
+}
+
+void LayerSurface::Show() {
+  if (shown_ || failed_) return;
+  shown_ = true;
+  if (!configured_) {
+    // After an unmap the compositor wants the first commit again.
+    wl_surface_commit(g_->surface);
+    wl_display_flush(g_->display);
+  }
+}
+
+void LayerSurface::Hide() {
+  if (!shown_ || failed_) return;
+  shown_ = false;
+  if (g_pointer_over == this) g_pointer_over = nullptr;
+  if (!attached_) return;
+  wl_surface_attach(g_->surface, nullptr, 0, 0);
+  wl_surface_commit(g_->surface);
+  wl_display_flush(g_->display);
+  attached_ = false;
+  configured_ = false;
+  // What the surface showed is gone; the next show draws it all.
+  for (auto& b : buffers_) b->missed = QRect(0, 0, width_, height_);
+}
+
+std::optional<QPoint> LayerSurface::PointerOnScreen() const {
+  if (g_pointer_over != this) return std::nullopt;
+  return g_->at + (handlers_.origin ? handlers_.origin() : QPoint());
+}
+
+std::optional<QPoint> PointerOnLayer() {
+  return g_pointer_over ? g_pointer_over->PointerOnScreen() : std::nullopt;
+}
+
+}  // namespace tkqt::wl
