@@ -28,6 +28,14 @@
 //   probe panel-diff B.ppm WORKAREA_H                  pixels of the panel changed since B
 //   probe popups [--except WIN]                        viewable override-redirect windows
 //   probe pixel X Y                                    one pixel's colour, rrggbb
+//   probe frame --area X,Y,W,H --base B.ppm --shot S.ppm
+//   probe spot --area X,Y,W,H --base B.ppm --shot S.ppm [--beside] [--margin M] [--within X,Y,W,H]
+// Where the ants are no X window (a Wayland layer surface), --area stands
+// for the window: frame judges the screenshot alone, and spot chooses a
+// pixel from the ants it shows (on an ant, one that stays black as it walks;
+// or with --beside M pixels behind it, on a row clear for M more and for
+// the way another ant could come in the meantime), printing "X Y TOP" with
+// the ant's top row.
 //   probe settled Y0 Y1                                rows painted and still (exit status)
 // The project's headers first: Xlib's macros (None, Bool, Status …) would
 // trample on their names.
@@ -561,10 +569,23 @@ int CmdPopups(const std::map<std::string, std::string>& o) {
   return 0;
 }
 
+Rect ParseRect(const std::string& s, const char* what) {
+  Rect r{};
+  if (std::sscanf(s.c_str(), "%d,%d,%d,%d", &r.x, &r.y, &r.w, &r.h) != 4)
+    Die(std::string("bad ") + what);
+  return r;
+}
+
 int CmdFrame(Window ants, const std::map<std::string, std::string>& o) {
   if (!o.count("base")) Die("frame needs --base");
   const Image base = ReadPpm(o.at("base"));
-  Frame f = Snapshot(ants, !o.count("shot"));
+  Frame f;
+  if (o.count("area")) {
+    if (!o.count("shot")) Die("frame --area needs --shot");
+    f.win = ParseRect(o.at("area"), "--area");
+  } else {
+    f = Snapshot(ants, !o.count("shot"));
+  }
   if (o.count("shot")) {
     // Other clients' windows are part of what the compositor shows.
     f.img = ReadPpm(o.at("shot"));
@@ -629,6 +650,77 @@ int CmdWatch(Window ants, const std::map<std::string, std::string>& o) {
       "samples=%d bad=%d unpainted=%d frame_lag=%d empty=%d wraps=%d max_ants=%d positions=%zu\n",
       samples, bad, lagging, frame_lagging, empty, wraps, max_seen, positions.size());
   return bad == 0 ? 0 : 1;
+}
+
+int CmdSpot(const std::map<std::string, std::string>& o) {
+  if (!o.count("base") || !o.count("shot") || !o.count("area"))
+    Die("spot needs --area, --base and --shot");
+  const Image base = ReadPpm(o.at("base"));
+  Frame f;
+  f.win = ParseRect(o.at("area"), "--area");
+  f.img = ReadPpm(o.at("shot"));
+  std::optional<Rect> within;
+  if (o.count("within")) within = ParseRect(o.at("within"), "--within");
+  const Verdict v = Judge(f, base);
+  const int y0 = f.win.y + f.win.h - (assets::kSpriteHeight - 1);
+  const int m = o.count("margin") ? std::stoi(o.at("margin")) : 4;
+  // An ant walks under 2.5 pixels a tick; a screenshot and a press take a
+  // few ticks.
+  constexpr int kWay = 10, kComing = 16;
+  const auto black = [&](int x, int y) {
+    return x >= 0 && x < f.img.w && y >= 0 && y < f.img.h && f.img.At(x, y) == 0 &&
+           base.At(x, y) != 0;
+  };
+  for (const Placement& p : v.cover.ants) {
+    const Sprite& sp = Sprites()[static_cast<std::size_t>(p.frame)];
+    if (sp.black.empty()) continue;
+    // Frames 0-2 walk left, 3-5 right, the greeting ones stand.
+    const int dir = p.frame < 3 ? -1 : p.frame < 6 ? 1 : 0;
+    long sx = 0, sy = 0;
+    int top = INT32_MAX;
+    for (const auto& [x, y] : sp.black) sx += x, sy += y, top = std::min(top, y);
+    const int cx = p.x + static_cast<int>(sx / static_cast<long>(sp.black.size()));
+    const int cy = y0 + static_cast<int>(sy / static_cast<long>(sp.black.size()));
+    std::optional<std::pair<int, int>> at;
+    if (!o.count("beside")) {
+      // A pixel that every frame of the ant's walk keeps black while it
+      // walks on for as long a way as can be had, the nearest to its middle.
+      const int first = p.frame < 6 ? p.frame / 3 * 3 : p.frame,
+                last = p.frame < 6 ? first + 2 : first;
+      const auto is_black = [&](int f, int x, int y) {
+        const Sprite& q = Sprites()[static_cast<std::size_t>(f)];
+        return std::find(q.black.begin(), q.black.end(), std::make_pair(x, y)) != q.black.end();
+      };
+      for (int way = dir == 0 ? 0 : kWay; way >= 0 && !at; --way) {
+        int best = INT32_MAX;
+        for (const auto& [x, y] : sp.black) {
+          bool kept = true;
+          for (int f = first; f <= last && kept; ++f)
+            for (int d = 0; d <= way && kept; ++d) kept = is_black(f, x - dir * d, y);
+          const int dist = std::abs(p.x + x - cx) + std::abs(y0 + y - cy);
+          if (kept && dist < best) best = dist, at = {{p.x + x, y0 + y}};
+        }
+      }
+    } else {
+      // Behind the ant on its middle row: it walks away from the pixel.
+      const int side = dir == 0 ? 1 : -dir;
+      int edge = -1;
+      for (const auto& [x, y] : sp.black)
+        if (y0 + y == cy && (edge < 0 || (side > 0 ? p.x + x > edge : p.x + x < edge)))
+          edge = p.x + x;
+      if (edge < 0) continue;
+      const int x = edge + side * m;
+      bool clear = true;
+      for (int i = 1 - m; i <= m + kComing && clear; ++i) clear = !black(x + side * i, cy);
+      if (clear) at = {{x, cy}};
+    }
+    if (!at || (within && !within->Contains(at->first, at->second))) continue;
+    if (at->first < 0 || at->first >= f.win.x + f.win.w) continue;
+    std::printf("%d %d %d\n", at->first, at->second, y0 + top);
+    return 0;
+  }
+  std::printf("none\n");
+  return 1;
 }
 
 // A press (and with --click, a release) at a pixel of the shape, or with
@@ -804,6 +896,8 @@ int main(int argc, char** argv) {
     return 0;
   }
   if (cmd == "frame" && pos.size() == 1) return CmdFrame(ParseWindow(pos[0]), opts);
+  if (cmd == "frame" && pos.empty() && opts.count("area")) return CmdFrame(0, opts);
+  if (cmd == "spot" && pos.empty()) return CmdSpot(opts);
   if (cmd == "watch" && pos.size() == 1) return CmdWatch(ParseWindow(pos[0]), opts);
   if (cmd == "press" && pos.size() == 2)
     return CmdPress(ParseWindow(pos[0]), std::stoi(pos[1]), opts);

@@ -9,6 +9,7 @@ here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/../lib.sh"
 source "$here/lib.sh"
 wl_init wayland-kwin
+WL_LAYER=1  # KWin offers wlr-layer-shell
 
 cp "$(command -v kwin_wayland)" "$RUN/bin/kwin_wayland"
 as_user dbus-daemon --session --nofork --address="unix:path=$RUN/runtime/bus" >"$RUN/dbus.log" 2>&1 &
@@ -26,3 +27,5 @@ wl_desktop
 wl_checks
 wl_check_menu
 wl_check_exit
+wl_pelto_start
+wl_check_menu_choice

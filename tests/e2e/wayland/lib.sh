@@ -15,6 +15,8 @@ WL_POINTER=pointer  # the Wayland probe's pointer: mutter's is mutter-pointer
 WL_SHOTS=1          # 0 where the compositor takes no screenshot for us
 WL_STRIP=whole      # shape: the compositor takes the X input shape (mutter);
                     # whole: it gives the window's rectangle to XWayland whole
+WL_LAYER=0          # 1: the compositor offers wlr-layer-shell, and the ants
+                    # must be on a layer surface of pelto's, not an X window
 
 # wl_init NAME: the test's folders and the user it runs as.
 wl_init() {
@@ -125,6 +127,7 @@ screen_facts() {
   WORK_H=$(as_user xprop -root _NET_WORKAREA 2>/dev/null |
     sed -nE 's/.*= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+).*/\4/p')
   [[ -n $WORK_H ]] || WORK_H=$SCREEN_H
+  AREA=0,0,$SCREEN_W,$WORK_H  # where the ants' layer surface may be
 }
 
 wl_pelto_start() {
@@ -141,6 +144,17 @@ wl_pelto_start() {
   wait_for 10 "pelto to start" test -s "$RUN/pelto.pid"
   PELTO_PID=$(cat "$RUN/pelto.pid")
   E2E_PIDS+=("$PELTO_PID")
+  if ((WL_LAYER)); then
+    # Seen only in the compositor's screenshots: no X window may take the
+    # pointer over the ants' rows.
+    WIN='' WIN_Y=''
+    sleep 1
+    [[ -e $RUN/pelto.rc ]] && fail "pelto ended at start with status $(cat "$RUN/pelto.rc") (see pelto.log)"
+    if probe find --class pelto --name Form1 >/dev/null 2>&1; then
+      fail "the ants are an X window ($(probe find --class pelto --name Form1 | head -n 1)), not a layer surface"
+    fi
+    return 0
+  fi
   local end=$((SECONDS + 20)) line
   until line=$(probe find --class pelto --name Form1 2>/dev/null | head -n 1) && [[ -n $line ]]; do
     [[ -e $RUN/pelto.rc ]] && fail "pelto ended at start with status $(cat "$RUN/pelto.rc") (see pelto.log)"
@@ -159,7 +173,9 @@ shot_frame() {
   N_SHOT=$((N_SHOT + 1))
   local file=$RUN/shots/$(printf '%02d' $N_SHOT)-$name.ppm
   shoot "$file"
-  line=$(probe frame "$WIN" --base "$RUN/shots/base.ppm" --shot "$file" "$@") ||
+  local window=("$WIN")
+  ((WL_LAYER)) && window=(--area "$AREA")
+  line=$(probe frame "${window[@]}" --base "$RUN/shots/base.ppm" --shot "$file" "$@") ||
     fail "probe frame failed on $file"
   F=()
   for kv in $line; do F[${kv%%=*}]=${kv#*=}; done
@@ -191,6 +207,19 @@ ants_clean() {
   fail "$what: no screenshot in 15 showed $expected clean ants (best $best; last: $FRAME_LINE)"
 }
 
+# pick [--beside [--margin M]] [--within X,Y,W,H]: "X Y TOP", a pixel on an
+# ant (or beside one) and the top row of the ant (of the ants' X window).
+pick() {
+  if ((WL_LAYER)); then
+    (shoot "$RUN/shots/pick.ppm")  # as_user would take this subshell's place
+    probe spot --area "$AREA" --base "$RUN/shots/base.ppm" --shot "$RUN/shots/pick.ppm" "$@"
+  else
+    local at
+    at=$(probe press "$WIN" 1 --pick "$@") || return 1
+    echo "$at $WIN_Y"
+  fi
+}
+
 # The bare desktop (a native window), the pointer and the program.
 wl_desktop() {
   screen_facts
@@ -207,29 +236,37 @@ wl_checks() {
   ((WL_SHOTS == 0)) || ants_clean "after three seconds" 10
 
   # The native window covers only the rows the ants use, at the work area's
-  # bottom, the screen wide.
-  read -r _ WIN_X WIN_Y WIN_W WIN_H <<<"$(probe find --class pelto --name Form1 | head -n 1)"
-  ((WIN_X == 0 && WIN_W == SCREEN_W)) || fail "the ants' window is at x $WIN_X, $WIN_W wide; the screen is $SCREEN_W"
-  ((WIN_Y + WIN_H == WORK_H)) || fail "the ants' window ends at row $((WIN_Y + WIN_H)), the work area at $WORK_H"
-  ((WIN_H <= 35)) || fail "the ants' window is $WIN_H rows high, more than the ants' 35"
-  ok "the ants' window: ${WIN_W}x$WIN_H at 0,$WIN_Y, ending on the work area's bottom row ($WORK_H)"
+  # bottom, the screen wide (a layer surface: no X window at all).
+  if ((WL_LAYER)); then
+    probe find --class pelto --name Form1 >/dev/null 2>&1 && fail "the ants have an X window after all"
+    ok "the ants are on a layer surface, with no X window"
+  else
+    read -r _ WIN_X WIN_Y WIN_W WIN_H <<<"$(probe find --class pelto --name Form1 | head -n 1)"
+    ((WIN_X == 0 && WIN_W == SCREEN_W)) || fail "the ants' window is at x $WIN_X, $WIN_W wide; the screen is $SCREEN_W"
+    ((WIN_Y + WIN_H == WORK_H)) || fail "the ants' window ends at row $((WIN_Y + WIN_H)), the work area at $WORK_H"
+    ((WIN_H <= 35)) || fail "the ants' window is $WIN_H rows high, more than the ants' 35"
+    ok "the ants' window: ${WIN_W}x$WIN_H at 0,$WIN_Y, ending on the work area's bottom row ($WORK_H)"
+  fi
 
   # Clicks away from the ants reach the native window: far off, and on the
   # row just above the ants' strip.
   click 640 100 2
   wait_for 5 "a click far from the ants to reach the native Wayland window" native_got 640 100
-  local at x y
-  at=$(probe press "$WIN" 1 --pick) || fail "no ant to click beside"
-  read -r x y <<<"$at"
-  click "$x" $((WIN_Y - 1)) 2
-  wait_for 5 "a click just above an ant ($x,$((WIN_Y - 1))) to reach the native Wayland window" native_got "$x" $((WIN_Y - 1))
+  local at x y top
+  at=$(pick) || fail "no ant to click beside"
+  read -r x y top <<<"$at"
+  click "$x" $((top - 1)) 2
+  wait_for 5 "a click just above an ant ($x,$((top - 1))) to reach the native Wayland window" native_got "$x" $((top - 1))
   ok "clicks far from the ants and just above an ant reach the native Wayland window"
 
-  # Just beside an ant, inside the ants' rows.
-  local tries got=0
-  for tries in $(seq 1 $([[ $WL_STRIP == shape ]] && echo 10 || echo 1)); do
-    if at=$(probe press "$WIN" 1 --pick --beside --margin 4); then
-      read -r x y <<<"$at"
+  # Just beside an ant, inside the ants' rows: it must get there where the
+  # compositor takes the X input shape or the ants are a layer surface.
+  local tries got=0 through=0
+  [[ $WL_STRIP == shape ]] && through=1
+  ((WL_LAYER)) && through=1
+  for tries in $(seq 1 $((through ? 10 : 1))); do
+    if at=$(pick --beside --margin 4); then
+      read -r x y _ <<<"$at"
       click "$x" "$y" 2
       local end=$((SECONDS + 1))
       while ((SECONDS <= end)); do
@@ -240,7 +277,7 @@ wl_checks() {
   done
   if ((got)); then
     ok "a click just beside an ant ($x,$y) reaches the native Wayland window"
-  elif [[ $WL_STRIP == shape ]]; then
+  elif ((through)); then
     fail "no click just beside an ant reached the native Wayland window"
   else
     say "note: a click just beside an ant ($x,$y) does not reach the native Wayland window: the compositor gives the ants' rows to XWayland whole"
@@ -253,9 +290,11 @@ wl_checks() {
   catcher_start $half $((SCREEN_H / 2)) $((SCREEN_W - half)) $((SCREEN_H - SCREEN_H / 2))
   ((WL_SHOTS == 0)) || ants_clean "with an X11 window activated" 10 --rows $((WORK_H - 40))
   got=0
+  local under=$CATCH_X,$CATCH_Y,$CATCH_W,$CATCH_H
+  ((WL_LAYER)) || under=$CATCH_X,$WIN_Y,$CATCH_W,$WIN_H
   for tries in $(seq 1 10); do
-    if at=$(probe press "$WIN" 1 --pick --beside --margin 4 --within "$CATCH_X,$WIN_Y,$CATCH_W,$WIN_H"); then
-      read -r x y <<<"$at"
+    if at=$(pick --beside --margin 4 --within "$under"); then
+      read -r x y _ <<<"$at"
       click "$x" "$y" 2
       if wait_catch 2; then got=1; break; fi
     fi
@@ -277,8 +316,8 @@ wl_check_exit() {
   local tries at x y rc
 
   for tries in 1 2 3 4 5; do
-    at=$(probe press "$WIN" 1 --pick) || { sleep 0.3; continue; }
-    read -r x y <<<"$at"
+    at=$(pick) || { sleep 0.3; continue; }
+    read -r x y _ <<<"$at"
     click "$x" "$y" 1
     local end=$((SECONDS + 2))
     while ((SECONDS < end)) && pelto_alive; do sleep 0.05; done
@@ -297,22 +336,36 @@ wl_check_menu() {
   local close=${1:-close}
   local tries at x y  local opened=0
   for tries in 1 2 3 4 5; do
-    at=$(probe press "$WIN" 3 --pick) || { sleep 0.3; continue; }
-    read -r x y <<<"$at"
+    at=$(pick) || { sleep 0.3; continue; }
+    read -r x y _ <<<"$at"
     click "$x" "$y" 3
     local end=$((SECONDS + 3))
     while ((SECONDS < end)); do
-      if [[ -n $(probe popups --except "$WIN") ]]; then opened=1; break 2; fi
+      if [[ -n $(probe popups --except "${WIN:-0}") ]]; then opened=1; break 2; fi
       sleep 0.05
     done
   done
   ((opened)) || fail "no right press on an ant opened the menu in 5 tries"
-  ok "a right press on an ant ($x,$y) opens the menu: $(probe popups --except "$WIN" | head -n 1)"
+  ok "a right press on an ant ($x,$y) opens the menu: $(probe popups --except "${WIN:-0}" | head -n 1)"
   [[ $close == open ]] && return 0
   click 5 $((WORK_H - 1)) 2
-  wait_for 5 "the menu to close on a click outside it" test -z "$(probe popups --except "$WIN")"
+  wait_for 5 "the menu to close on a click outside it" test -z "$(probe popups --except "${WIN:-0}")"
   pelto_alive || fail "pelto ended when its menu was closed"
   ok "a click outside the menu closes it"
+}
+
+# The menu taken from the ants: a right press on an ant opens it, and a left
+# click on its last entry ("終了", the bottom one) ends the program with
+# status 0.
+wl_check_menu_choice() {
+  local mx my mw mh rc
+  wl_check_menu open
+  read -r _ mx my mw mh <<<"$(probe popups --except "${WIN:-0}" | head -n 1)"
+  click $((mx + mw / 2)) $((my + mh - 12)) 1
+  wait_for 5 "a left click on the menu's last entry to end pelto" test -e "$RUN/pelto.rc"
+  rc=$(cat "$RUN/pelto.rc")
+  ((rc == 0)) || fail "the menu's last entry ended pelto with status $rc"
+  ok "a left click on the menu's last entry ($((mx + mw / 2)),$((my + mh - 12))) ends pelto with status 0"
 }
 
 pelto_alive() { [[ ! -e $RUN/pelto.rc ]]; }

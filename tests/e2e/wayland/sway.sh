@@ -7,6 +7,7 @@ here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/../lib.sh"
 source "$here/lib.sh"
 wl_init wayland-sway
+WL_LAYER=1  # sway offers wlr-layer-shell
 
 cat >"$RUN/sway.conf" <<CONF
 output HEADLESS-1 resolution 1280x720 position 0 0 bg #000000 solid_color
@@ -25,3 +26,5 @@ wl_desktop
 wl_checks
 wl_check_menu
 wl_check_exit
+wl_pelto_start
+wl_check_menu_choice
