@@ -137,6 +137,36 @@ void CheckSurfaces() {
   c.Cls();
   CHECK(gdi::GetPixel(c.hdc(), 31, 31) == kBlue);
 
+  // Raster operations besides the frame's copy mean what they mean on a
+  // bitmap, within the clip: source red on a blue image.
+  struct Rop {
+    gdi::DWORD code;
+    tk::Color (*result)(tk::Color src, tk::Color dst);
+  };
+  const Rop rops[] = {
+      {0x00660046, [](tk::Color s, tk::Color d) { return s ^ d; }},            // SRCINVERT
+      {0x008800C6, [](tk::Color s, tk::Color d) { return s & d; }},            // SRCAND
+      {0x00EE0086, [](tk::Color s, tk::Color d) { return s | d; }},            // SRCPAINT
+      {0x00330008, [](tk::Color s, tk::Color) { return ~s & 0xFFFFFF; }},      // NOTSRCCOPY
+      {0x00550009, [](tk::Color, tk::Color d) { return ~d & 0xFFFFFF; }},      // DSTINVERT
+      {0x00000042, [](tk::Color, tk::Color) { return tk::Color{0}; }},         // BLACKNESS
+      {0x00FF0062, [](tk::Color, tk::Color) { return tk::Color{0xFFFFFF}; }},  // WHITENESS
+  };
+  c.work.SetBackColor(kRed);
+  for (const Rop& rop : rops) {
+    c.Cls();
+    const gdi::HRGN half = gdi::CreateRectRgn(0, 0, 12, 48);
+    gdi::SelectClipRgn(c.hdc(), half);
+    gdi::DeleteObject(half);
+    CHECK(gdi::BitBlt(c.hdc(), 8, 8, 8, 4, work, 8, 8, rop.code) == 1);
+    gdi::SelectClipRgn(c.hdc(), 0);
+    CHECK(gdi::GetPixel(c.hdc(), 9, 9) == rop.result(kRed, kBlue));
+    CHECK(gdi::GetPixel(c.hdc(), 13, 9) == kBlue);  // outside the clip
+    CHECK(gdi::GetPixel(c.hdc(), 7, 9) == kBlue);   // outside the block
+  }
+  c.work.SetBackColor(0);
+  c.Cls();
+
   const tk::testing::WindowTraits t = tk::testing::Traits(c);
   CHECK(t.frameless && !t.in_taskbar && !t.takes_focus && !t.topmost);
   gdi::SetWindowPos(c.hwnd(), gdi::HWND_TOPMOST, 0, 0, 0, 0, gdi::SWP_NOMOVE | gdi::SWP_NOSIZE);

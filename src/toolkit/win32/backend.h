@@ -5,6 +5,8 @@
 // Supported:
 //   - the real GDI and USER calls behind gdi.h, with the same checks of
 //     region blocks and 32-bit boxes as the Qt backend before them
+//   - persistent images in the shared tiles; the frame's calls on them go
+//     to the tiles, any other drawing through a DIB of the box it touches
 //   - DPI awareness; display mode, work area and DPI changes
 //   - tool windows that never activate, a dialog owned by a hidden window,
 //     popup menus with the foreground handed back
@@ -16,6 +18,7 @@
 #pragma once
 
 #include "toolkit/common/backend_contract.h"
+#include "toolkit/common/tiled_image.h"
 #include "toolkit/gdi.h"
 #include "toolkit/toolkit.h"
 
@@ -28,6 +31,7 @@
 #include <functional>
 #include <memory>
 #include <string>
+#include <vector>
 
 namespace tkw32 {
 
@@ -45,9 +49,10 @@ H FromHandle32(std::uint32_t v) {
 std::wstring Wide(const std::string& utf8);
 std::string Utf8(const std::wstring& wide);
 
-// A persistent image: a memory DC with a top-down 32-bit DIB section. It
-// tracks what was drawn since the last clear, so that clearing costs what
-// was drawn and not the whole screen-wide image.
+// A persistent image. Its pixels live in tiles made where something was
+// drawn (0x00RRGGBB, a DIB's order), so a screen-wide image costs what is
+// drawn on it. The memory DC is its handle and holds no picture: gdi's calls
+// on it draw into the tiles, within the clip kept here.
 class Surface {
  public:
   Surface();
@@ -57,28 +62,42 @@ class Surface {
 
   HDC dc() const { return dc_; }
   gdi::HDC hdc() const { return ToHandle32(dc_); }
-  int width() const { return width_; }
-  int height() const { return height_; }
-  bool allocated() const { return bits_ != nullptr; }
-  const std::uint32_t* bits() const { return bits_; }
+  int width() const { return pixels_.width(); }
+  int height() const { return pixels_.height(); }
+  bool empty() const { return width() == 0 || height() == 0; }
   void Resize(int width, int height);
+  const tk::detail::TiledImage& pixels() const { return pixels_; }
+  COLORREF Pixel(int x, int y) const;
 
   tk::Color back_color() const { return back_color_; }
   void set_back_color(tk::Color c) { back_color_ = c & 0xFFFFFF; }
   void Clear();
-  // Records that `r` was drawn on, limited to the DC's clip and the image.
-  void MarkDrawn(const RECT& r);
+
+  // As SelectClipRgn: the image keeps its own copy; null removes the clip.
+  int SelectClip(HRGN rgn);
+  bool FillRegion(HRGN rgn, HBRUSH brush);
+  // BitBlt's SRCCOPY from another image, both already clipped to `to`.
+  void CopyFrom(const Surface& src, int sx, int sy, const RECT& to);
+  // A top-down 0xAARRGGBB picture copied with its top-left at (x, y).
+  void PutPicture(const tk::Bitmap& picture, int x, int y);
+  // Any other drawing: `draw` runs on a DC holding the image's pixels of
+  // `box` (the same coordinates and clip), which are then taken back.
+  BOOL Through(const RECT& box, const std::function<BOOL(HDC)>& draw);
+  // A DC holding the pixels of `box` as a source, at their own coordinates.
+  BOOL AsSource(const RECT& box, const std::function<BOOL(HDC)>& read) const;
+  // Puts the part `from` of the image on `dc` with its top-left at (x, y).
+  void Paint(HDC dc, int x, int y, const RECT& from) const;
 
  private:
+  // Calls fn(rect) for each part of `box` inside the clip.
+  template <class Fn>
+  void ForClipped(const RECT& box, Fn&& fn) const;
+
   HDC dc_ = nullptr;
-  HBITMAP bitmap_ = nullptr;
-  HGDIOBJ original_ = nullptr;
-  std::uint32_t* bits_ = nullptr;
-  int width_ = 0;
-  int height_ = 0;
+  tk::detail::TiledImage pixels_;
   tk::Color back_color_;
-  tk::Color filled_with_;  // the colour outside drawn_
-  RECT drawn_{0, 0, 0, 0};
+  HRGN clip_ = nullptr;           // device coordinates; null: none
+  std::vector<RECT> clip_rects_;  // its rectangles, banded
 };
 
 // The surface whose memory DC this is, or null.

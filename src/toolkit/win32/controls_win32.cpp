@@ -166,21 +166,27 @@ void PictureBox::Cls() { As<tkw32::PictureBoxImpl>(*this).surface.Clear(); }
 
 void PictureBox::PaintPicture(const Bitmap& picture, float x, float y, std::uint32_t rop) {
   auto& s = As<tkw32::PictureBoxImpl>(*this).surface;
-  if (picture.width <= 0 || picture.height <= 0 || !s.allocated()) return;
+  if (picture.width <= 0 || picture.height <= 0 || s.empty()) return;
   const int px = tkw32::ToPixelsX(x);
   const int py = tkw32::ToPixelsY(y);
-  // The picture's 0xAARRGGBB words are a top-down 32-bit DIB as they stand;
-  // the DC's clip region limits the copy.
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = picture.width;
-  bmi.bmiHeader.biHeight = -picture.height;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  bmi.bmiHeader.biCompression = BI_RGB;
-  ::StretchDIBits(s.dc(), px, py, picture.width, picture.height, 0, 0, picture.width,
-                  picture.height, picture.argb.data(), &bmi, DIB_RGB_COLORS, rop);
-  s.MarkDrawn(RECT{px, py, px + picture.width, py + picture.height});
+  if (rop == SRCCOPY) {
+    s.PutPicture(picture, px, py);
+  } else {
+    // The picture's 0xAARRGGBB words are a top-down 32-bit DIB as they stand.
+    BITMAPINFO bmi{};
+    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+    bmi.bmiHeader.biWidth = picture.width;
+    bmi.bmiHeader.biHeight = -picture.height;
+    bmi.bmiHeader.biPlanes = 1;
+    bmi.bmiHeader.biBitCount = 32;
+    bmi.bmiHeader.biCompression = BI_RGB;
+    s.Through(RECT{px, py, px + picture.width, py + picture.height}, [&](HDC dc) {
+      return ::StretchDIBits(dc, px, py, picture.width, picture.height, 0, 0, picture.width,
+                             picture.height, picture.argb.data(), &bmi, DIB_RGB_COLORS, rop) != 0
+                 ? TRUE
+                 : FALSE;
+    });
+  }
   Repaint(*this);
 }
 

@@ -264,9 +264,8 @@ bool PreTranslate(const MSG& msg) {
 void PaintForm(tk::Form& form, HDC dc, const RECT& area) {
   tk::Form::Impl& impl = form.impl();
   const Surface& s = impl.surface;
-  if (impl.auto_redraw && s.allocated()) {
-    ::BitBlt(dc, area.left, area.top, area.right - area.left, area.bottom - area.top, s.dc(),
-             area.left, area.top, SRCCOPY);
+  if (impl.auto_redraw && !s.empty()) {
+    s.Paint(dc, area.left, area.top, area);
   } else {
     HBRUSH b = ::CreateSolidBrush(ToColorRef(s.back_color()));
     ::FillRect(dc, &area, b);
@@ -320,9 +319,10 @@ void PaintForm(tk::Form& form, HDC dc, const RECT& area) {
         ::DeleteObject(pen);
       }
     } else if (auto* pic = dynamic_cast<PictureBoxImpl*>(&ci)) {
-      if (pic->surface.allocated()) {
-        ::BitBlt(dc, shown.left, shown.top, shown.right - shown.left, shown.bottom - shown.top,
-                 pic->surface.dc(), shown.left - ci.x, shown.top - ci.y, SRCCOPY);
+      if (!pic->surface.empty()) {
+        pic->surface.Paint(
+            dc, shown.left, shown.top,
+            RECT{shown.left - ci.x, shown.top - ci.y, shown.right - ci.x, shown.bottom - ci.y});
       } else {
         HBRUSH b = ::CreateSolidBrush(ToColorRef(pic->surface.back_color()));
         ::FillRect(dc, &shown, b);

@@ -1,6 +1,6 @@
 // The drawing calls, forwarded to the real GDI and USER calls. What we add
-// is bookkeeping: which regions and brushes are alive, which region a window
-// owns, and which part of a persistent image was drawn on.
+// is bookkeeping: which regions and brushes are alive and which region a
+// window owns. A persistent image's DC draws into its tiles instead.
 #include "toolkit/win32/backend.h"
 
 #include "toolkit/common/region_rules.h"
@@ -19,7 +19,6 @@ struct Tables {
   std::unordered_map<std::uint32_t, Kind> live;
   std::unordered_map<std::uint32_t, std::uint32_t> window_regions;  // hwnd -> region
   std::unordered_map<std::uint32_t, std::uint32_t> region_owner;    // region -> hwnd
-  std::unordered_map<HDC, Surface*> surfaces;
 };
 
 Tables& Handles() {
@@ -56,104 +55,9 @@ std::optional<tk::regions::Box> BoxOf(HRGN r) {
   return tk::regions::Box{b.left, b.top, b.right, b.bottom};
 }
 
-bool Intersect(RECT& r, const RECT& with) {
-  r.left = std::max(r.left, with.left);
-  r.top = std::max(r.top, with.top);
-  r.right = std::min(r.right, with.right);
-  r.bottom = std::min(r.bottom, with.bottom);
-  return r.left < r.right && r.top < r.bottom;
-}
-
 }  // namespace
 
 void ForgetWindowRegion(HWND hwnd) { DropOwned(ToHandle32(hwnd)); }
-
-Surface::Surface()
-    : dc_(::CreateCompatibleDC(nullptr)),
-      back_color_(::GetSysColor(COLOR_BTNFACE) & 0xFFFFFF),
-      filled_with_(back_color_) {
-  Handles().surfaces[dc_] = this;
-}
-
-Surface::~Surface() {
-  Handles().surfaces.erase(dc_);
-  if (original_ != nullptr) ::SelectObject(dc_, original_);
-  if (bitmap_ != nullptr) ::DeleteObject(bitmap_);
-  ::DeleteDC(dc_);
-}
-
-void Surface::Resize(int width, int height) {
-  width = std::max(0, width);
-  height = std::max(0, height);
-  if (width == width_ && height == height_) return;
-  width_ = width;
-  height_ = height;
-  if (original_ != nullptr) ::SelectObject(dc_, original_);
-  if (bitmap_ != nullptr) ::DeleteObject(bitmap_);
-  bitmap_ = nullptr;
-  original_ = nullptr;
-  bits_ = nullptr;
-  drawn_ = RECT{0, 0, 0, 0};
-  filled_with_ = back_color_;
-  if (width == 0 || height == 0) return;
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = width;
-  bmi.bmiHeader.biHeight = -height;  // top-down: row 0 first, as we address it
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  bmi.bmiHeader.biCompression = BI_RGB;
-  void* bits = nullptr;
-  bitmap_ = ::CreateDIBSection(dc_, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bitmap_ == nullptr) throw tk::Error("out of memory for a persistent image");
-  bits_ = static_cast<std::uint32_t*>(bits);
-  original_ = ::SelectObject(dc_, bitmap_);
-  // A new size starts clear in the background colour.
-  std::fill(bits_,
-            bits_ + std::size_t{static_cast<unsigned>(width)} * static_cast<unsigned>(height),
-            (back_color_ & 0xFF) << 16 | (back_color_ & 0xFF00) | (back_color_ >> 16 & 0xFF));
-}
-
-void Surface::Clear() {
-  if (bits_ == nullptr) {
-    filled_with_ = back_color_;
-    drawn_ = RECT{0, 0, 0, 0};
-    return;
-  }
-  ::GdiFlush();  // GDI may still be writing into the bits
-  RECT area = filled_with_ == back_color_ ? drawn_ : RECT{0, 0, width_, height_};
-  // The DIB holds 0x00RRGGBB; our colours are 0x00BBGGRR.
-  const std::uint32_t c =
-      (back_color_ & 0xFF) << 16 | (back_color_ & 0xFF00) | (back_color_ >> 16 & 0xFF);
-  for (int y = area.top; y < area.bottom; ++y) {
-    std::uint32_t* row =
-        bits_ + std::size_t{static_cast<unsigned>(y)} * static_cast<unsigned>(width_);
-    std::fill(row + area.left, row + area.right, c);
-  }
-  filled_with_ = back_color_;
-  drawn_ = RECT{0, 0, 0, 0};
-}
-
-void Surface::MarkDrawn(const RECT& r) {
-  RECT part = r;
-  if (!Intersect(part, RECT{0, 0, width_, height_})) return;
-  RECT clip;
-  if (::GetClipBox(dc_, &clip) == NULLREGION) return;
-  if (!Intersect(part, clip)) return;
-  if (drawn_.left >= drawn_.right || drawn_.top >= drawn_.bottom) {
-    drawn_ = part;
-    return;
-  }
-  drawn_.left = std::min(drawn_.left, part.left);
-  drawn_.top = std::min(drawn_.top, part.top);
-  drawn_.right = std::max(drawn_.right, part.right);
-  drawn_.bottom = std::max(drawn_.bottom, part.bottom);
-}
-
-Surface* SurfaceFromDC(HDC dc) {
-  auto it = Handles().surfaces.find(dc);
-  return it == Handles().surfaces.end() ? nullptr : it->second;
-}
 
 COLORREF ToColorRef(tk::Color c) { return static_cast<COLORREF>(c & 0xFFFFFF); }
 
@@ -215,20 +119,16 @@ BOOL PtInRegion(HRGN rgn, int x, int y) {
 }
 
 int SelectClipRgn(HDC dc, HRGN rgn) {
+  if (tkw32::Surface* s = tkw32::SurfaceFromDC(NativeDc(dc)))
+    return s->SelectClip(rgn == 0 ? nullptr : NativeRegion(rgn));
   return ::SelectClipRgn(NativeDc(dc), rgn == 0 ? nullptr : NativeRegion(rgn));
 }
 
 BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
-  const BOOL ok = ::FillRgn(NativeDc(dc), NativeRegion(rgn), tkw32::FromHandle32<::HBRUSH>(brush))
-                      ? TRUE
-                      : FALSE;
-  if (ok == TRUE) {
-    if (tkw32::Surface* s = tkw32::SurfaceFromDC(NativeDc(dc))) {
-      ::RECT box;
-      if (::GetRgnBox(NativeRegion(rgn), &box) != ERROR_RGN) s->MarkDrawn(box);
-    }
-  }
-  return ok;
+  const auto native_brush = tkw32::FromHandle32<::HBRUSH>(brush);
+  if (tkw32::Surface* s = tkw32::SurfaceFromDC(NativeDc(dc)))
+    return s->FillRegion(NativeRegion(rgn), native_brush) ? TRUE : FALSE;
+  return ::FillRgn(NativeDc(dc), NativeRegion(rgn), native_brush) ? TRUE : FALSE;
 }
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
@@ -249,15 +149,33 @@ BOOL DeleteObject(HGDIOBJ object) {
 }
 
 BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) {
-  const BOOL ok = ::BitBlt(NativeDc(dest), x, y, cx, cy, NativeDc(src), x1, y1, rop) ? TRUE : FALSE;
-  if (ok == TRUE && cx > 0 && cy > 0) {
-    if (tkw32::Surface* s = tkw32::SurfaceFromDC(NativeDc(dest)))
-      s->MarkDrawn(::RECT{x, y, x + cx, y + cy});
+  tkw32::Surface* d = tkw32::SurfaceFromDC(NativeDc(dest));
+  const tkw32::Surface* s = tkw32::SurfaceFromDC(NativeDc(src));
+  if (d != nullptr && s != nullptr && rop == SRCCOPY && cx >= 0 && cy >= 0) {
+    // The frame's copy: clipped to both images, source and target aligned.
+    const int left = std::max({x, 0, x - x1}), top = std::max({y, 0, y - y1});
+    const int right = std::min({x + cx, d->width(), x - x1 + s->width()});
+    const int bottom = std::min({y + cy, d->height(), y - y1 + s->height()});
+    if (left < right && top < bottom)
+      d->CopyFrom(*s, x1 + (left - x), y1 + (top - y), ::RECT{left, top, right, bottom});
+    return TRUE;
   }
-  return ok;
+  const auto blt = [&](::HDC to, ::HDC from) {
+    return ::BitBlt(to, x, y, cx, cy, from, x1, y1, rop) ? TRUE : FALSE;
+  };
+  const auto from = [&](::HDC to) -> BOOL {
+    if (s == nullptr) return blt(to, NativeDc(src));
+    return s->AsSource(::RECT{x1, y1, x1 + cx, y1 + cy},
+                       [&](::HDC scratch) { return blt(to, scratch); });
+  };
+  if (d != nullptr) return d->Through(::RECT{x, y, x + cx, y + cy}, from);
+  return from(NativeDc(dest));
 }
 
-COLORREF GetPixel(HDC dc, int x, int y) { return ::GetPixel(NativeDc(dc), x, y); }
+COLORREF GetPixel(HDC dc, int x, int y) {
+  if (const tkw32::Surface* s = tkw32::SurfaceFromDC(NativeDc(dc))) return s->Pixel(x, y);
+  return ::GetPixel(NativeDc(dc), x, y);
+}
 
 int GetWindowRgn(HWND wnd, HRGN rgn) {
   const int kind = ::GetWindowRgn(NativeWindow(wnd), NativeRegion(rgn));

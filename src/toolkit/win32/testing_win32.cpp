@@ -265,12 +265,29 @@ Bitmap Grab(Form& form) {
   ::GetClientRect(hwnd, &client);
   Bitmap out{client.right, client.bottom, {}};
   if (out.width <= 0 || out.height <= 0) return out;
-  tkw32::Surface shot;
-  shot.Resize(out.width, out.height);
-  if (!::PrintWindow(hwnd, shot.dc(), PW_CLIENTONLY))
-    throw Error("the window could not be printed for a grab");
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = out.width;
+  bmi.bmiHeader.biHeight = -out.height;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 32;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  HDC dc = ::CreateCompatibleDC(nullptr);
+  void* bits = nullptr;
+  HBITMAP shot = ::CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (shot == nullptr) {
+    ::DeleteDC(dc);
+    throw Error("no memory for a grab of the window");
+  }
+  HGDIOBJ original = ::SelectObject(dc, shot);
+  const BOOL printed = ::PrintWindow(hwnd, dc, PW_CLIENTONLY);
   ::GdiFlush();
-  out.argb.assign(shot.bits(), shot.bits() + static_cast<std::size_t>(out.width) * out.height);
+  const auto* px = static_cast<const std::uint32_t*>(bits);
+  if (printed) out.argb.assign(px, px + static_cast<std::size_t>(out.width) * out.height);
+  ::SelectObject(dc, original);
+  ::DeleteObject(shot);
+  ::DeleteDC(dc);
+  if (!printed) throw Error("the window could not be printed for a grab");
   for (auto& p : out.argb) p |= 0xFF000000u;
   return out;
 }
