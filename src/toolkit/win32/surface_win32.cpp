@@ -15,8 +15,8 @@ namespace {
 using tk::detail::PixelBox;
 using tk::detail::TiledImage;
 
-// By the handle's 32 bits: the system hands back the same DC sign-extended
-// or not, depending on how it reached us.
+// By the handle's 32 bits: gdi.h's handles come back sign-extended, while
+// Wine's own DC handles above 2^31 are not.
 std::unordered_map<std::uint32_t, Surface*>& Surfaces() {
   static std::unordered_map<std::uint32_t, Surface*> surfaces;
   return surfaces;
