@@ -264,21 +264,63 @@ BOOL Surface::AsSource(const RECT& box, const std::function<BOOL(HDC)>& read) co
 }
 
 void Surface::Paint(HDC dc, int x, int y, const RECT& from) const {
-  // A tile's height of rows at a time: the buffer grows with the width only.
+  // One band of tiles at a time, so the buffer grows with the width only.
+  // Runs of tiles of one colour are filled; the rest are put as pixels.
+  constexpr std::int64_t kUnseen = -1, kMixed = -2;
+  constexpr int kTile = TiledImage::kTile;
   static std::vector<std::uint32_t> band;
+  static std::vector<std::int64_t> colour;  // per tile column of the band
   const PixelBox part = tk::detail::Intersect(Box(from), pixels_.bounds());
   if (part.empty()) return;
   const int w = part.right - part.left;
-  for (int top = part.top; top < part.bottom; top += TiledImage::kTile) {
-    const PixelBox rows{part.left, top, part.right, std::min(part.bottom, top + TiledImage::kTile)};
+  const int first = part.left / kTile, columns = (part.right - 1) / kTile - first + 1;
+  const int dx = x - from.left, dy = y - from.top;
+  const auto brush = static_cast<HBRUSH>(::GetStockObject(DC_BRUSH));
+  const COLORREF brush_was = ::GetDCBrushColor(dc);
+  for (int top = part.top; top < part.bottom;) {
+    const PixelBox rows{part.left, top, part.right,
+                        std::min(part.bottom, (top / kTile + 1) * kTile)};
     const int h = rows.bottom - rows.top;
     band.resize(static_cast<std::size_t>(w) * static_cast<std::size_t>(h));
-    ReadBox(pixels_, rows, band.data(), w);
+    colour.assign(static_cast<std::size_t>(columns), kUnseen);
+    pixels_.Read(rows,
+                 [&](int px, int py, const std::uint32_t* pixels, std::uint32_t value, int n) {
+                   std::int64_t& c = colour[static_cast<std::size_t>(px / kTile - first)];
+                   std::uint32_t* at =
+                       band.data() + static_cast<std::size_t>(py - rows.top) * w + (px - part.left);
+                   if (pixels != nullptr) {
+                     c = kMixed;
+                     std::memcpy(at, pixels, static_cast<std::size_t>(n) * sizeof *pixels);
+                     return;
+                   }
+                   if (c == kUnseen)
+                     c = value;
+                   else if (c != value)
+                     c = kMixed;
+                   std::fill(at, at + n, value);
+                 });
     const BITMAPINFO bmi = TopDown(w, h);
-    ::SetDIBitsToDevice(dc, x + (rows.left - from.left), y + (rows.top - from.top),
-                        static_cast<DWORD>(w), static_cast<DWORD>(h), 0, 0, 0, static_cast<UINT>(h),
-                        band.data(), &bmi, DIB_RGB_COLORS);
+    for (int i = 0; i < columns;) {
+      int j = i + 1;
+      while (j < columns && (colour[j] == kMixed) == (colour[i] == kMixed) &&
+             (colour[i] == kMixed || colour[j] == colour[i]))
+        ++j;
+      const int l = std::max(part.left, (first + i) * kTile);
+      const int r = std::min(part.right, (first + j) * kTile);
+      if (colour[i] == kMixed) {
+        ::SetDIBitsToDevice(dc, l + dx, rows.top + dy, static_cast<DWORD>(r - l),
+                            static_cast<DWORD>(h), l - part.left, 0, 0, static_cast<UINT>(h),
+                            band.data(), &bmi, DIB_RGB_COLORS);
+      } else {
+        ::SetDCBrushColor(dc, FromDib(static_cast<std::uint32_t>(colour[i])));
+        const RECT fill{l + dx, rows.top + dy, r + dx, rows.bottom + dy};
+        ::FillRect(dc, &fill, brush);
+      }
+      i = j;
+    }
+    top = rows.bottom;
   }
+  ::SetDCBrushColor(dc, brush_was);
 }
 
 }  // namespace tkw32
