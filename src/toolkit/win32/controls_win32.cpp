@@ -173,13 +173,7 @@ void PictureBox::PaintPicture(const Bitmap& picture, float x, float y, std::uint
     s.PutPicture(picture, px, py);
   } else {
     // The picture's 0xAARRGGBB words are a top-down 32-bit DIB as they stand.
-    BITMAPINFO bmi{};
-    bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-    bmi.bmiHeader.biWidth = picture.width;
-    bmi.bmiHeader.biHeight = -picture.height;
-    bmi.bmiHeader.biPlanes = 1;
-    bmi.bmiHeader.biBitCount = 32;
-    bmi.bmiHeader.biCompression = BI_RGB;
+    const BITMAPINFO bmi = tkw32::TopDownDib(picture.width, picture.height);
     s.Through(RECT{px, py, px + picture.width, py + picture.height}, [&](HDC dc) {
       return ::StretchDIBits(dc, px, py, picture.width, picture.height, 0, 0, picture.width,
                              picture.height, picture.argb.data(), &bmi, DIB_RGB_COLORS, rop) != 0

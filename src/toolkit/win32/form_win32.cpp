@@ -285,13 +285,7 @@ void PaintForm(tk::Form& form, HDC dc, const RECT& area) {
       const tk::Bitmap* p = img->picture;
       if (p == nullptr || p->width <= 0 || p->height <= 0) continue;
       if (img->opaque) {
-        BITMAPINFO bmi{};
-        bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-        bmi.bmiHeader.biWidth = p->width;
-        bmi.bmiHeader.biHeight = -p->height;
-        bmi.bmiHeader.biPlanes = 1;
-        bmi.bmiHeader.biBitCount = 32;
-        bmi.bmiHeader.biCompression = BI_RGB;
+        const BITMAPINFO bmi = TopDownDib(p->width, p->height);
         ::StretchDIBits(dc, ci.x, ci.y, p->width, p->height, 0, 0, p->width, p->height,
                         p->argb.data(), &bmi, DIB_RGB_COLORS, SRCCOPY);
       } else {

@@ -34,6 +34,9 @@ struct tk::Control::Impl {
 
 namespace tkw32 {
 
+// The header of a 32-bit, top-down DIB: rows as the pictures and tiles keep them.
+BITMAPINFO TopDownDib(int width, int height);
+
 struct PictureBoxImpl : tk::Control::Impl {
   Surface surface;
   bool auto_redraw = false;

@@ -10,6 +10,17 @@
 
 namespace tkw32 {
 
+BITMAPINFO TopDownDib(int width, int height) {
+  BITMAPINFO bmi{};
+  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  bmi.bmiHeader.biWidth = width;
+  bmi.bmiHeader.biHeight = -height;
+  bmi.bmiHeader.biPlanes = 1;
+  bmi.bmiHeader.biBitCount = 32;
+  bmi.bmiHeader.biCompression = BI_RGB;
+  return bmi;
+}
+
 namespace {
 
 using tk::detail::PixelBox;
@@ -28,17 +39,6 @@ COLORREF FromDib(std::uint32_t p) { return ToDib(p & 0xFFFFFF); }
 
 PixelBox Box(const RECT& r) { return {r.left, r.top, r.right, r.bottom}; }
 
-BITMAPINFO TopDown(int width, int height) {
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = width;
-  bmi.bmiHeader.biHeight = -height;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  bmi.bmiHeader.biCompression = BI_RGB;
-  return bmi;
-}
-
 // Reads `box` of the image into rows of `stride` words at `out`.
 void ReadBox(const TiledImage& image, const PixelBox& box, std::uint32_t* out, int stride) {
   image.Read(box, [&](int x, int y, const std::uint32_t* px, std::uint32_t value, int n) {
@@ -55,7 +55,7 @@ void ReadBox(const TiledImage& image, const PixelBox& box, std::uint32_t* out, i
 class Scratch {
  public:
   Scratch(const TiledImage& image, const PixelBox& box) : box_(box) {
-    const BITMAPINFO bmi = TopDown(box.right - box.left, box.bottom - box.top);
+    const BITMAPINFO bmi = TopDownDib(box.right - box.left, box.bottom - box.top);
     dc_ = ::CreateCompatibleDC(nullptr);
     void* bits = nullptr;
     bitmap_ =
@@ -299,7 +299,7 @@ void Surface::Paint(HDC dc, int x, int y, const RECT& from) const {
                      c = kMixed;
                    std::fill(at, at + n, value);
                  });
-    const BITMAPINFO bmi = TopDown(w, h);
+    const BITMAPINFO bmi = TopDownDib(w, h);
     for (int i = 0; i < columns;) {
       int j = i + 1;
       while (j < columns && (colour[j] == kMixed) == (colour[i] == kMixed) &&

@@ -265,13 +265,7 @@ Bitmap Grab(Form& form) {
   ::GetClientRect(hwnd, &client);
   Bitmap out{client.right, client.bottom, {}};
   if (out.width <= 0 || out.height <= 0) return out;
-  BITMAPINFO bmi{};
-  bmi.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
-  bmi.bmiHeader.biWidth = out.width;
-  bmi.bmiHeader.biHeight = -out.height;
-  bmi.bmiHeader.biPlanes = 1;
-  bmi.bmiHeader.biBitCount = 32;
-  bmi.bmiHeader.biCompression = BI_RGB;
+  const BITMAPINFO bmi = tkw32::TopDownDib(out.width, out.height);
   HDC dc = ::CreateCompatibleDC(nullptr);
   void* bits = nullptr;
   HBITMAP shot = ::CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
