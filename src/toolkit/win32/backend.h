@@ -107,6 +107,10 @@ COLORREF ToColorRef(tk::Color c);
 
 // An icon made from a picture whose alpha is its mask. The caller destroys it.
 HICON MakeIcon(const tk::Bitmap& picture);
+// The program's icon once set, for the forms' window classes; null before.
+HICON& AppIcon();
+// The window class of a form's windows, over the forms' window procedure.
+const wchar_t* ClassFor(const std::string& name);
 
 // The form a window of ours belongs to, or null.
 tk::Form* FormFromWindow(HWND hwnd);
