@@ -1,6 +1,7 @@
 // The Impl structs of the toolkit's public classes, for the Qt backend.
 #pragma once
 
+#include <QEvent>
 #include <QEventLoop>
 #include <QImage>
 #include <QLabel>
@@ -56,6 +57,9 @@ class FormWidget : public QWidget {
   tk::Form* form_;
   std::vector<std::uint32_t> strip_;  // one box of a direct repaint
 };
+
+// The event a direct repaint, once asked for, arrives as.
+extern const QEvent::Type kPaintDirect;
 
 }  // namespace tkqt
 

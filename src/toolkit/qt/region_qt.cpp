@@ -316,4 +316,18 @@ QRegion RegionFromRects(const tk::regions::BlockRects& block) {
   return region;
 }
 
+// A banded region cut to a rectangle stays banded rectangle by rectangle;
+// Qt's general intersection costs far more for the ants at a screen edge.
+QRegion Clipped(const QRegion& region, const QRect& to) {
+  static std::vector<QRect> rects;
+  rects.clear();
+  for (const QRect& r : region) {
+    const QRect part = r & to;
+    if (!part.isEmpty()) rects.push_back(part);
+  }
+  QRegion out;
+  out.setRects(rects.data(), static_cast<int>(rects.size()));
+  return out;
+}
+
 }  // namespace tkqt

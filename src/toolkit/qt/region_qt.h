@@ -16,6 +16,8 @@ int Kind(const QRegion& r);
 QRect FromRect(const gdi::RECT& r);
 // Touching bands of the same spans joined into one.
 QRegion Coalesced(const QRegion& region);
+// A banded region cut to a rectangle, still banded.
+QRegion Clipped(const QRegion& region, const QRect& to);
 // A checked block's rectangles as a region, recent lists remembered.
 QRegion RegionFromRects(const tk::regions::BlockRects& block);
 

@@ -1,0 +1,277 @@
+// A form's pixels: through Qt's painter, or composed strip by strip and put
+// straight into the X window or onto the layer surface.
+#include <QCoreApplication>
+#include <QPaintEvent>
+#include <QPainter>
+#include <QWindow>
+#include <algorithm>
+#include <climits>
+#include <cmath>
+#include <functional>
+#include <utility>
+#include <vector>
+
+#include "toolkit/qt/impl.h"
+#include "toolkit/qt/region_qt.h"
+#include "toolkit/qt/x11.h"
+
+namespace tkqt {
+
+const QEvent::Type kPaintDirect = static_cast<QEvent::Type>(QEvent::registerEventType());
+
+void FormWidget::paintEvent(QPaintEvent* e) {
+  QPainter p(this);
+  Paint(p, e->region());
+}
+
+void FormWidget::Paint(QPainter& p, const QRegion& native) {
+  tk::Form::Impl& impl = form_->impl();
+  // Painted in the form's coordinates, whatever part of it the native window is.
+  p.translate(0, -impl.strip_top);
+  const QRegion dirty = native.translated(0, impl.strip_top);
+  const Surface& surface = impl.surface;
+  const auto fill = [&](const QRect& r) {
+    if (impl.auto_redraw)
+      surface.Draw(p, r.topLeft(), r);
+    else
+      p.fillRect(r, QColor(ToQRgb(surface.back_color())));
+  };
+  if (impl.translucent) {
+    // Transparent everywhere, then the picture inside the shape only.
+    p.setCompositionMode(QPainter::CompositionMode_Source);
+    for (const QRect& r : dirty) p.fillRect(r, Qt::transparent);
+    const WindowRecord* w = WindowFromHandle(impl.hwnd);
+    if (w && w->shape) p.setClipRegion(w->shape->intersected(dirty.boundingRect()));
+    fill(dirty.boundingRect());
+    p.setClipping(false);
+    p.setCompositionMode(QPainter::CompositionMode_SourceOver);
+  } else {
+    for (const QRect& r : dirty) fill(r);
+  }
+  // Lightweight controls are drawn by their form.
+  for (std::size_t i = 0; i < form_->Controls().Count(); ++i) {
+    tk::Control& c = form_->Controls()[i];
+    auto& ci = c.impl();
+    if (!ci.visible) continue;
+    const QRect box(ci.x, ci.y, ci.w, ci.h);
+    if (auto* img = dynamic_cast<ImageImpl*>(&ci)) {
+      if (!img->image.isNull() && dirty.intersects(QRect(box.topLeft(), img->image.size())))
+        p.drawImage(box.topLeft(), img->image);
+    } else if (auto* line = dynamic_cast<LineImpl*>(&ci)) {
+      QPen pen(line->window_text ? palette().color(QPalette::WindowText) : line->color);
+      pen.setWidth(line->width);
+      pen.setCapStyle(Qt::FlatCap);
+      p.setPen(pen);
+      p.drawLine(QPointF(line->x1 / Tppx(), line->y1 / Tppy() + (line->width - 1) * 0.5),
+                 QPointF(line->x2 / Tppx(), line->y2 / Tppy() + (line->width - 1) * 0.5));
+    } else if (auto* pic = dynamic_cast<PictureBoxImpl*>(&ci)) {
+      const QRect shown = box & impl.FormRect();
+      if (shown.isEmpty() || !dirty.intersects(shown)) continue;
+      pic->surface.Draw(p, shown.topLeft(), shown.translated(-box.topLeft()));
+    }
+  }
+}
+
+void PaintDirectly(tk::Form::Impl& impl) {
+  FormWidget* widget = impl.widget.get();
+  impl.direct = x11::DirectWindow::Create(*widget, [widget](const QRect& exposed) {
+    const qreal dpr = widget->devicePixelRatioF();
+    const QPoint tl(static_cast<int>(std::floor(exposed.left() / dpr)),
+                    static_cast<int>(std::floor(exposed.top() / dpr)));
+    const QPoint br(static_cast<int>(std::ceil((exposed.right() + 1) / dpr)) - 1,
+                    static_cast<int>(std::ceil((exposed.bottom() + 1) / dpr)) - 1);
+    RepaintForm(widget, QRect(tl, br));
+  });
+  if (impl.direct) {
+    widget->windowHandle()->removeEventFilter(widget);
+    widget->windowHandle()->installEventFilter(widget);
+  }
+}
+
+void RepaintForm(FormWidget* widget, const QRegion& area) {
+  tk::Form::Impl& impl = widget->form().impl();
+  if (!impl.direct && !impl.layer) {
+    widget->update(area);
+    return;
+  }
+  impl.unpainted += area;
+  if (impl.paint_posted) return;
+  impl.paint_posted = true;
+  QCoreApplication::postEvent(widget, new QEvent(kPaintDirect));
+}
+
+// Boxes around the clusters of the area's columns, each as high as its own
+// rectangles: a put costs its pixels and hardly anything else, so boxes
+// hug the ants, a few rows high, instead of spanning the frame.
+static std::vector<QRect> Hug(const QRegion& area) {
+  constexpr int kGap = 16;
+  constexpr int kMaxWidth = 1024;
+  const QRect box = area.boundingRect();
+  static std::vector<int> cluster;  // per column of the box, -1 for unused
+  cluster.assign(static_cast<std::size_t>(box.width()), -1);
+  for (const QRect& r : area)
+    std::fill(cluster.begin() + (r.left() - box.left()),
+              cluster.begin() + (r.right() + 1 - box.left()), 0);
+  std::vector<std::pair<int, int>> columns;  // of each cluster, inclusive
+  int last = -1;
+  for (int x = 0; x < box.width(); ++x) {
+    int& c = cluster[static_cast<std::size_t>(x)];
+    if (c < 0) continue;
+    if (columns.empty() || x > last + 1 + kGap || x - columns.back().first >= kMaxWidth)
+      columns.emplace_back(x, x);
+    columns.back().second = x;
+    c = static_cast<int>(columns.size()) - 1;
+    last = x;
+  }
+  struct Edges {
+    int left = INT_MAX, top = INT_MAX, right = INT_MIN, bottom = INT_MIN;  // inclusive
+  };
+  static std::vector<Edges> edges;
+  edges.assign(columns.size(), Edges{});
+  for (const QRect& r : area) {
+    // A rectangle may reach across clusters that the width limit split.
+    const int first = cluster[static_cast<std::size_t>(r.left() - box.left())];
+    const int end = cluster[static_cast<std::size_t>(r.right() - box.left())];
+    for (int k = first; k <= end; ++k) {
+      const auto [x0, x1] = columns[static_cast<std::size_t>(k)];
+      Edges& e = edges[static_cast<std::size_t>(k)];
+      e.left = std::min(e.left, std::max(r.left(), box.left() + x0));
+      e.right = std::max(e.right, std::min(r.right(), box.left() + x1));
+      e.top = std::min(e.top, r.top());
+      e.bottom = std::max(e.bottom, r.bottom());
+    }
+  }
+  std::vector<QRect> boxes;
+  boxes.reserve(edges.size());
+  for (const Edges& e : edges) boxes.emplace_back(QPoint(e.left, e.top), QPoint(e.right, e.bottom));
+  return boxes;
+}
+
+// A direct repaint: the boxes around what was asked for, in strips of a few
+// rows, each composed as Qt would paint it and put straight into the X
+// window. The shape clips what lies outside it.
+void FormWidget::PaintDirect() {
+  tk::Form::Impl& impl = form_->impl();
+  if (impl.layer) {
+    PaintLayer();
+    return;
+  }
+  impl.paint_posted = false;
+  QRegion area = std::move(impl.unpainted);
+  impl.unpainted = QRegion();
+  const WindowRecord* w = WindowFromHandle(impl.hwnd);
+  const QRegion* shape = w && w->shape ? &*w->shape : nullptr;
+  // Only what shows: the window, and of it the shape's box (a translucent
+  // window also clears what lies beyond its shape). Qt's intersection copies
+  // even a region that lies inside already.
+  QRect within = rect();
+  if (shape && !impl.translucent) within &= shape->boundingRect().translated(0, -impl.strip_top);
+  if (!within.contains(area.boundingRect())) area = Clipped(area, within);
+  if (impl.direct && impl.direct->window() != internalWinId()) PaintDirectly(impl);  // made anew
+  if (!impl.direct) {
+    update(area);
+    return;
+  }
+  if (area.isEmpty() || !isVisible()) return;
+  x11::DirectWindow& direct = *impl.direct;
+  direct.BeginRepaint();
+  Compose(area, direct.format(), [&](const QImage& image, QPoint at) { direct.Put(image, at); });
+  direct.Flush();
+}
+
+// A frame on the layer surface: what changed, and what the buffer it goes
+// to missed, composed as for the X window; one commit.
+void FormWidget::PaintLayer() {
+  tk::Form::Impl& impl = form_->impl();
+  impl.paint_posted = false;
+  QRegion changed = std::move(impl.unpainted);
+  impl.unpainted = QRegion();
+  wl::LayerSurface& layer = *impl.layer;
+  const std::optional<QRegion> area = layer.Begin(Clipped(changed, rect()));
+  if (!area) return;  // comes again when the compositor is ready
+  Compose(*area, QImage::Format_ARGB32_Premultiplied,
+          [&](const QImage& image, QPoint at) { layer.Put(image, at); });
+  layer.Commit();
+}
+
+void FormWidget::Compose(const QRegion& area, QImage::Format format,
+                         const std::function<void(const QImage&, QPoint)>& put) {
+  tk::Form::Impl& impl = form_->impl();
+  const WindowRecord* w = WindowFromHandle(impl.hwnd);
+  const QRegion* shape = w && w->shape ? &*w->shape : nullptr;
+  constexpr int kStripRows = 64;
+  const qreal dpr = devicePixelRatioF();
+  const bool whole = dpr == std::floor(dpr);
+  const QRect device(0, 0, static_cast<int>(std::ceil(width() * dpr)),
+                     static_cast<int>(std::ceil(height() * dpr)));
+  // What the lightweight controls cover needs the painter.
+  QRegion controls;
+  for (std::size_t i = 0; i < form_->Controls().Count(); ++i) {
+    const auto& ci = form_->Controls()[i].impl();
+    if (ci.visible && ci.widget == nullptr)
+      controls += QRect(ci.x, ci.y - impl.strip_top, ci.w, ci.h) & rect();
+  }
+  for (const QRect& box : Hug(area)) {
+    for (int top = box.top(); top <= box.bottom(); top += kStripRows) {
+      const QRect strip(box.left(), top, box.width(), std::min(kStripRows, box.bottom() + 1 - top));
+      const QRect to = QRect(QPoint(static_cast<int>(std::floor(strip.left() * dpr)),
+                                    static_cast<int>(std::floor(strip.top() * dpr))),
+                             QPoint(static_cast<int>(std::ceil((strip.right() + 1) * dpr)) - 1,
+                                    static_cast<int>(std::ceil((strip.bottom() + 1) * dpr)) - 1)) &
+                       device;
+      if (to.isEmpty()) continue;
+      strip_.resize(static_cast<std::size_t>(to.width()) * static_cast<std::size_t>(to.height()));
+      QImage image(reinterpret_cast<uchar*>(strip_.data()), to.width(), to.height(), to.width() * 4,
+                   format);
+      if (dpr == 1 && !controls.intersects(strip)) {
+        ComposeStraight(image, strip.translated(0, impl.strip_top), shape);
+      } else {
+        // Edges that fall inside a device pixel start from the background.
+        if (!whole) image.fill(impl.translucent ? 0u : ToQRgb(impl.surface.back_color()));
+        image.setDevicePixelRatio(dpr);
+        QPainter p(&image);
+        p.translate(-QPointF(to.topLeft()) / dpr);
+        Paint(p, QRegion(strip));
+      }
+      put(image, to.topLeft());
+    }
+  }
+}
+
+// What Paint gives for a box without controls at one device pixel per
+// pixel, without a painter: the picture, and under a compositor nothing
+// (transparent) outside the shape.
+void FormWidget::ComposeStraight(QImage& image, const QRect& box, const QRegion* shape) const {
+  const tk::Form::Impl& impl = form_->impl();
+  const auto row = [&](int y) {
+    return reinterpret_cast<QRgb*>(image.scanLine(y - box.top())) - box.left();
+  };
+  const auto put = [&](const QRect& part) {
+    if (!impl.auto_redraw) {
+      const QRgb c = ToQRgb(impl.surface.back_color());
+      for (int y = part.top(); y <= part.bottom(); ++y)
+        std::fill(row(y) + part.left(), row(y) + part.right() + 1, c);
+      return;
+    }
+    impl.surface.pixels().Read({part.left(), part.top(), part.right() + 1, part.bottom() + 1},
+                               [&](int x, int y, const QRgb* px, QRgb value, int n) {
+                                 QRgb* to = row(y) + x;
+                                 if (px != nullptr)
+                                   std::memcpy(to, px, static_cast<std::size_t>(n) * sizeof(QRgb));
+                                 else
+                                   std::fill(to, to + n, value);
+                               });
+  };
+  if (!impl.translucent || shape == nullptr) {
+    put(box);
+    return;
+  }
+  image.fill(0u);
+  for (const QRect& r : *shape) {
+    if (r.top() > box.bottom()) break;
+    const QRect part = r & box;
+    if (!part.isEmpty()) put(part);
+  }
+}
+
+}  // namespace tkqt
