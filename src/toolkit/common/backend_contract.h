@@ -55,6 +55,10 @@ bool IsDesktopToy(FormBorder border, bool in_taskbar);
 
 // The session is ending: every form is asked to close, as at logoff.
 void EndSession();
+// The window system asks the form to close (its close box, a close request):
+// a form the user can close is unloaded as by its close box; a close request
+// to any other ends the session.
+void CloseRequested(Form& form, FormBorder border);
 
 // What tests asked to do once the next popup menu or modal window is up.
 std::deque<std::function<void(testing::PopupView&)>>& PopupHooks();
@@ -65,9 +69,12 @@ std::deque<std::function<void()>>& ModalHooks();
 namespace tk::backend {
 
 // What a backend does when a form has been unloaded: take its window off
-// the screen, drop its shape, stop its timers and end a modal show of it.
+// the screen, drop its shape and end a modal show of it. Its timers have
+// been stopped by then.
 void Dismiss(Form& form);
-// Leaves Application::Run's loop.
+// Runs the platform's event loop until QuitMainLoop; returns its status.
+int RunMainLoop();
+// Leaves the loop RunMainLoop runs.
 void QuitMainLoop();
 
 }  // namespace tk::backend

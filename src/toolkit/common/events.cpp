@@ -79,6 +79,17 @@ void EndSession() {
   });
 }
 
+void CloseRequested(Form& form, FormBorder border) {
+  // The program decides about its windows itself.
+  if (border != FormBorder::None && form.Visible()) {
+    Guard([&form] { Unload(form, UnloadMode::ControlMenu); });
+  } else {
+    // A close request to a window the user cannot close ends the session
+    // of the whole program, as a shutdown would.
+    EndSession();
+  }
+}
+
 }  // namespace tk::detail
 
 namespace tk {
@@ -102,6 +113,9 @@ bool Unload(Form& form, UnloadMode mode) {
   if (!detail::IsListed(form)) return true;  // its handler unloaded it already
   detail::Clicks().Forget(form);
   backend::Dismiss(form);
+  // Nothing of an unloaded form may fire while it waits to be destroyed.
+  for (std::size_t i = 0; i < form.Controls().Count(); ++i)
+    if (auto* t = dynamic_cast<Timer*>(&form.Controls()[i])) t->SetEnabled(false);
   detail::Bury(detail::Delist(form));
   // With no form left the program is done, as when the last window closes.
   if (Forms().empty() && detail::MainLoopRunning()) backend::QuitMainLoop();

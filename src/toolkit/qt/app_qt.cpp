@@ -1,4 +1,5 @@
-// The application, form unloading, popup menus, message box, yield and end.
+// The application and its loop, a form's dismissal, popup menus, message box
+// and yield.
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
@@ -29,12 +30,6 @@ using tk::detail::PopupHooks;
 QPointer<QMessageBox>& OpenBox() {
   static QPointer<QMessageBox> box;
   return box;
-}
-
-void UnloadAll(tk::UnloadMode mode) {
-  Guard([mode] {
-    for (tk::Form* f : tk::Forms()) tk::Unload(*f, mode);
-  });
 }
 
 void BuildMenu(QMenu& into, const tk::Menu& menu, std::map<QAction*, tk::Menu*>& actions) {
@@ -209,11 +204,10 @@ void backend::Dismiss(Form& form) {
     tkqt::ReleaseWindowRegion(*w);
     w->shape.reset();
   }
-  // Nothing of an unloaded form may fire while it waits to be destroyed.
-  for (std::size_t i = 0; i < form.Controls().Count(); ++i)
-    if (auto* t = dynamic_cast<Timer*>(&form.Controls()[i])) t->SetEnabled(false);
   if (impl.modal_loop != nullptr) impl.modal_loop->quit();
 }
+
+int backend::RunMainLoop() { return QApplication::exec(); }
 
 void backend::QuitMainLoop() { QCoreApplication::exit(0); }
 
@@ -238,8 +232,6 @@ void Form::PopupMenu(Menu& menu) {
   if (it != actions.end() && it->second->OnClick) it->second->OnClick();
 }
 
-std::string AppTitle() { return "pelto"; }
-
 void MsgBox(const std::string& text) {
   tkqt::HandlerScope scope;
   QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(AppTitle()),
@@ -253,12 +245,6 @@ void MsgBox(const std::string& text) {
 }
 
 void DoEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
-
-void End(int status) {
-  std::fflush(nullptr);
-  // The window system takes every window down with the connection.
-  std::_Exit(status);
-}
 
 float TwipsPerPixelX() { return tkqt::Tppx(); }
 float TwipsPerPixelY() { return tkqt::Tppy(); }
@@ -314,18 +300,10 @@ Application::Application(int& argc, char** argv) {
   app->setQuitOnLastWindowClosed(false);
   // The session is ending: every form is asked to close, as on logoff.
   QObject::connect(app, &QGuiApplication::commitDataRequest,
-                   [](QSessionManager&) { tkqt::UnloadAll(UnloadMode::AppWindows); });
+                   [](QSessionManager&) { detail::EndSession(); });
 }
 
 Application::~Application() = default;
-
-int Application::Run() {
-  if (Forms().empty()) return 0;
-  detail::MainLoopRunning() = true;
-  const int status = QApplication::exec();
-  detail::MainLoopRunning() = false;
-  return status;
-}
 
 }  // namespace tk
 

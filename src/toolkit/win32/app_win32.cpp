@@ -1,11 +1,10 @@
-// The application, form unloading, popup menus, message box, yield and end.
+// The application and its loop, a form's dismissal, popup menus, message box
+// and yield.
 #include "toolkit/common/backend_contract.h"
 #include "toolkit/common/click.h"
 #include "toolkit/win32/impl.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstdlib>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -155,9 +154,6 @@ void backend::Dismiss(Form& form) {
   ::ShowWindow(impl.hwnd, SW_HIDE);
   // The window drops its shape now; the system deletes the region.
   if (::SetWindowRgn(impl.hwnd, nullptr, FALSE)) tkw32::ForgetWindowRegion(impl.hwnd);
-  // Nothing of an unloaded form may fire while it waits to be destroyed.
-  for (std::size_t i = 0; i < form.Controls().Count(); ++i)
-    if (auto* t = dynamic_cast<Timer*>(&form.Controls()[i])) t->SetEnabled(false);
   impl.modal_done = true;
 }
 
@@ -186,8 +182,6 @@ void Form::PopupMenu(Menu& menu) {
   if (entry->OnClick) entry->OnClick();
 }
 
-std::string AppTitle() { return "pelto"; }
-
 void MsgBox(const std::string& text) {
   tkw32::HandlerScope scope;
   auto& state = tkw32::MessageBoxState();
@@ -203,12 +197,6 @@ void MsgBox(const std::string& text) {
 
 void DoEvents() { tkw32::PumpWaiting(); }
 
-void End(int status) {
-  std::fflush(nullptr);
-  // The system takes every window of the process down with it.
-  std::_Exit(status);
-}
-
 float TwipsPerPixelX() { return tkw32::Tppx(); }
 float TwipsPerPixelY() { return tkw32::Tppy(); }
 float ScreenWidth() { return static_cast<float>(::GetSystemMetrics(SM_CXSCREEN)) * tkw32::Tppx(); }
@@ -222,27 +210,16 @@ Application::Application(int& /*argc*/, char** /*argv*/) {
 
 Application::~Application() = default;
 
-int Application::Run() {
-  if (Forms().empty()) return 0;
-  detail::MainLoopRunning() = true;
+int backend::RunMainLoop() {
   MSG msg{};
-  int status = 0;
   for (;;) {
     const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
-    if (got == 0) {
-      status = static_cast<int>(msg.wParam);
-      break;
-    }
-    if (got < 0) {
-      status = 1;
-      break;
-    }
+    if (got == 0) return static_cast<int>(msg.wParam);
+    if (got < 0) return 1;
     if (tkw32::PreTranslate(msg)) continue;
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }
-  detail::MainLoopRunning() = false;
-  return status;
 }
 
 }  // namespace tk
