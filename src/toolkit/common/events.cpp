@@ -112,10 +112,10 @@ bool Unload(Form& form, UnloadMode mode) {
   if (cancel) return false;
   if (!detail::IsListed(form)) return true;  // its handler unloaded it already
   detail::Clicks().Forget(form);
-  backend::Dismiss(form);
   // Nothing of an unloaded form may fire while it waits to be destroyed.
   for (std::size_t i = 0; i < form.Controls().Count(); ++i)
     if (auto* t = dynamic_cast<Timer*>(&form.Controls()[i])) t->SetEnabled(false);
+  backend::Dismiss(form);
   detail::Bury(detail::Delist(form));
   // With no form left the program is done, as when the last window closes.
   if (Forms().empty() && detail::MainLoopRunning()) backend::QuitMainLoop();
