@@ -112,16 +112,7 @@ void FormWidget::keyPressEvent(QKeyEvent* e) {
 void FormWidget::closeEvent(QCloseEvent* e) {
   // The program decides about its windows itself.
   e->ignore();
-  tk::Form* form = form_;
-  if (form->impl().border != tk::FormBorder::None && form->Visible()) {
-    Guard([&] { tk::Unload(*form, tk::UnloadMode::ControlMenu); });
-  } else {
-    // A close request to a window the user cannot close ends the session
-    // of the whole program, as a shutdown would.
-    Guard([] {
-      for (tk::Form* f : tk::Forms()) tk::Unload(*f, tk::UnloadMode::AppWindows);
-    });
-  }
+  tk::detail::CloseRequested(*form_, form_->impl().border);
 }
 
 void FormWidget::resizeEvent(QResizeEvent* e) {

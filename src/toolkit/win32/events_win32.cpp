@@ -34,12 +34,6 @@ int Button(UINT msg) {
   }
 }
 
-void UnloadAll(tk::UnloadMode mode) {
-  Guard([mode] {
-    for (tk::Form* f : tk::Forms()) tk::Unload(*f, mode);
-  });
-}
-
 // The form's part of a message; the caller returns its result. The form may
 // be gone once program code has run, so nothing here touches it afterwards.
 bool HandleFormMessage(tk::Form* form, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp, LRESULT& out) {
@@ -131,14 +125,7 @@ bool HandleFormMessage(tk::Form* form, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
       return true;
     }
     case WM_CLOSE:
-      // The program decides about its windows itself.
-      if (impl.border != tk::FormBorder::None && ::IsWindowVisible(hwnd)) {
-        Guard([form] { tk::Unload(*form, tk::UnloadMode::ControlMenu); });
-      } else {
-        // A close request to a window the user cannot close ends the
-        // session of the whole program, as a shutdown would.
-        UnloadAll(tk::UnloadMode::AppWindows);
-      }
+      tk::detail::CloseRequested(*form, impl.border);
       return true;
     case WM_SIZE:
       // Iconified by someone else: with no taskbar button the ants would be
@@ -154,11 +141,11 @@ bool HandleFormMessage(tk::Form* form, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
       tk::detail::NoteDesktopChange();
       return true;
     case WM_QUERYENDSESSION:
-      UnloadAll(tk::UnloadMode::AppWindows);
+      tk::detail::EndSession();
       out = TRUE;
       return true;
     case WM_ENDSESSION:
-      if (wp) UnloadAll(tk::UnloadMode::AppWindows);
+      if (wp) tk::detail::EndSession();
       return true;
     default:
       return false;
