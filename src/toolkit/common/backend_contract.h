@@ -47,6 +47,9 @@ inline int ToPixels(float twips, float twips_per_pixel) {
 // Twips per pixel at a DPI: 1440 / DPI rounded half to even to a whole
 // number, at least 1; 15 when the screen gives no DPI.
 float TwipsPerPixelAt(double dpi);
+// Twips to pixels across and down on the primary screen.
+int ToPixelsX(float twips);
+int ToPixelsY(float twips);
 
 // A frameless window without a taskbar button, the desktop toy's own: the
 // user has nothing to bring it back with, so it is on every virtual desktop
@@ -59,6 +62,14 @@ void EndSession();
 // a form the user can close is unloaded as by its close box; a close request
 // to any other ends the session.
 void CloseRequested(Form& form, FormBorder border);
+
+// The keys every form gives to its buttons, whatever holds the focus in it.
+enum class DialogKey { Enter, Esc };
+// Enter presses the form's default button, Esc its cancel button; false
+// when it has none.
+bool PressDialogKey(Form& form, DialogKey key);
+// The button Enter presses, which holds the focus when its form shows.
+CommandButton* DefaultButton(Form& form);
 
 // What tests asked to do once the next popup menu or modal window is up.
 std::deque<std::function<void(testing::PopupView&)>>& PopupHooks();
@@ -76,5 +87,18 @@ void Dismiss(Form& form);
 int RunMainLoop();
 // Leaves the loop RunMainLoop runs.
 void QuitMainLoop();
+// Asks the control's form to draw the control's box again (lightweight
+// controls are drawn by their form).
+void RepaintControl(const Control& control);
+
+// The short names every backend's own code uses (each backend namespace
+// takes them in with one using-directive).
+using detail::Bury;
+using detail::Guard;
+using detail::HandlerScope;
+using detail::ToPixelsX;
+using detail::ToPixelsY;
+inline float Tppx() { return TwipsPerPixelX(); }
+inline float Tppy() { return TwipsPerPixelY(); }
 
 }  // namespace tk::backend

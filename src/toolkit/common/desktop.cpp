@@ -25,6 +25,9 @@ float TwipsPerPixelAt(double dpi) {
   return static_cast<float>(whole < 1 ? 1 : whole);
 }
 
+int ToPixelsX(float twips) { return ToPixels(twips, TwipsPerPixelX()); }
+int ToPixelsY(float twips) { return ToPixels(twips, TwipsPerPixelY()); }
+
 bool IsDesktopToy(FormBorder border, bool in_taskbar) {
   return border == FormBorder::None && !in_taskbar;
 }

@@ -246,9 +246,6 @@ void MsgBox(const std::string& text) {
 
 void DoEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
-float TwipsPerPixelX() { return tkqt::Tppx(); }
-float TwipsPerPixelY() { return tkqt::Tppy(); }
-
 float ScreenWidth() {
   QScreen* s = QGuiApplication::primaryScreen();
   return static_cast<float>(s ? s->geometry().width() : 0) * tkqt::Tppx();

@@ -113,15 +113,8 @@ void PopupsChanged();
 int CaptionHeightPixels();
 QRect AvailablePixels();
 
-// Event delivery and deferred destruction are shared by every backend.
-using tk::detail::Bury;
-using tk::detail::Guard;
-using tk::detail::HandlerScope;
-
-float Tppx();
-float Tppy();
-int ToPixelsX(float twips);
-int ToPixelsY(float twips);
+// Event delivery, deferred destruction and units are shared by every backend.
+using namespace tk::backend;
 
 // Every change of the screens' size, work area, DPI or number is noted as a
 // change of the desktop.

@@ -4,6 +4,15 @@
 
 #include "toolkit/qt/impl.h"
 
+namespace tkqt {
+
+void ButtonImpl::ApplyDefault(tk::Form& /*parent*/) {
+  button->setDefault(is_default);
+  if (is_default) button->setFocus();
+}
+
+}  // namespace tkqt
+
 namespace tk {
 
 using tkqt::Tppx;
@@ -16,52 +25,11 @@ I& As(const Control& c) {
   return static_cast<I&>(c.impl());
 }
 
-void Repaint(Control& c) {
-  auto& i = c.impl();
-  if (auto* w = tkqt::WidgetOf(c.Parent())) tkqt::RepaintForm(w, QRect(i.x, i.y, i.w, i.h));
-}
-
 }  // namespace
 
-Control::Control(Form& parent, std::string name, std::unique_ptr<Impl> impl)
-    : parent_(&parent), name_(std::move(name)), impl_(std::move(impl)) {}
-
-Control::~Control() = default;
-
-float Control::Left() const { return static_cast<float>(impl_->x) * Tppx(); }
-float Control::Top() const { return static_cast<float>(impl_->y) * Tppy(); }
-float Control::Width() const { return static_cast<float>(impl_->w) * Tppx(); }
-float Control::Height() const { return static_cast<float>(impl_->h) * Tppy(); }
-void Control::SetLeft(float v) {
-  impl_->x = tkqt::ToPixelsX(v);
-  impl_->Geometry();
-}
-void Control::SetTop(float v) {
-  impl_->y = tkqt::ToPixelsY(v);
-  impl_->Geometry();
-}
-void Control::SetWidth(float v) {
-  impl_->w = std::max(0, tkqt::ToPixelsX(v));
-  impl_->Geometry();
-}
-void Control::SetHeight(float v) {
-  impl_->h = std::max(0, tkqt::ToPixelsY(v));
-  impl_->Geometry();
-}
-void Control::Move(float left, float top, float width, float height) {
-  impl_->x = tkqt::ToPixelsX(left);
-  impl_->y = tkqt::ToPixelsY(top);
-  impl_->w = std::max(0, tkqt::ToPixelsX(width));
-  impl_->h = std::max(0, tkqt::ToPixelsY(height));
-  impl_->Geometry();
-}
-bool Control::Visible() const { return impl_->visible; }
-void Control::SetVisible(bool on) {
-  impl_->visible = on;
-  if (impl_->widget) impl_->widget->setVisible(on);
-}
-void Control::SetContainer(Form& form) {
-  if (&form != parent_) throw Error("a control cannot move to another form");
+void backend::RepaintControl(const Control& c) {
+  const auto& i = c.impl();
+  if (auto* w = tkqt::WidgetOf(c.Parent())) tkqt::RepaintForm(w, QRect(i.x, i.y, i.w, i.h));
 }
 
 // --- PictureBox
@@ -70,12 +38,6 @@ PictureBox::PictureBox(Form& parent, std::string name)
     : Control(parent, std::move(name), std::make_unique<tkqt::PictureBoxImpl>()) {}
 PictureBox::~PictureBox() = default;
 
-bool PictureBox::AutoRedraw() const { return As<tkqt::PictureBoxImpl>(*this).auto_redraw; }
-void PictureBox::SetAutoRedraw(bool on) { As<tkqt::PictureBoxImpl>(*this).auto_redraw = on; }
-int PictureBox::BorderStyle() const { return As<tkqt::PictureBoxImpl>(*this).border; }
-void PictureBox::SetBorderStyle(int s) { As<tkqt::PictureBoxImpl>(*this).border = s; }
-int PictureBox::Appearance() const { return As<tkqt::PictureBoxImpl>(*this).appearance; }
-void PictureBox::SetAppearance(int a) { As<tkqt::PictureBoxImpl>(*this).appearance = a; }
 Color PictureBox::BackColor() const { return As<tkqt::PictureBoxImpl>(*this).surface.back_color(); }
 void PictureBox::SetBackColor(Color c) {
   auto& s = As<tkqt::PictureBoxImpl>(*this).surface;
@@ -93,7 +55,7 @@ void PictureBox::PaintPicture(const Bitmap& picture, float x, float y, std::uint
   const QImage src(reinterpret_cast<const uchar*>(picture.argb.data()), picture.width,
                    picture.height, picture.width * 4, QImage::Format_ARGB32);
   s.CopyClipped(src, QPoint(tkqt::ToPixelsX(x), tkqt::ToPixelsY(y)));
-  Repaint(*this);
+  backend::RepaintControl(*this);
 }
 
 // --- Image
@@ -109,7 +71,7 @@ void Image::SetPicture(Bitmap picture) {
                    picture_.height, picture_.width * 4, QImage::Format_ARGB32);
   i.w = picture_.width;  // images size themselves to their picture
   i.h = picture_.height;
-  Repaint(*this);
+  backend::RepaintControl(*this);
 }
 
 // --- Timer
@@ -117,26 +79,12 @@ void Image::SetPicture(Bitmap picture) {
 Timer::Timer(Form& parent, std::string name)
     : Control(parent, std::move(name), std::make_unique<tkqt::TimerImpl>()) {
   auto& t = As<tkqt::TimerImpl>(*this);
-  t.visible = false;
   t.timer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&t.timer, &QTimer::timeout, [this] {
     if (OnTimer) tkqt::Guard(OnTimer);
   });
 }
 Timer::~Timer() = default;
-
-int Timer::Interval() const { return As<tkqt::TimerImpl>(*this).interval; }
-void Timer::SetInterval(int ms) {
-  auto& t = As<tkqt::TimerImpl>(*this);
-  t.interval = std::max(0, ms);
-  t.Sync();
-}
-bool Timer::Enabled() const { return As<tkqt::TimerImpl>(*this).enabled; }
-void Timer::SetEnabled(bool on) {
-  auto& t = As<tkqt::TimerImpl>(*this);
-  t.enabled = on;
-  t.Sync();
-}
 
 // --- Label
 
@@ -148,7 +96,7 @@ Label::Label(Form& parent, std::string name)
   l.label->setTextFormat(Qt::PlainText);
   l.widget = l.label;
 }
-Label::~Label() { delete As<tkqt::LabelImpl>(*this).label; }
+Label::~Label() = default;
 
 std::string Label::Caption() const {
   return As<tkqt::LabelImpl>(*this).label->text().toStdString();
@@ -183,7 +131,7 @@ CommandButton::CommandButton(Form& parent, std::string name)
     if (OnClick) tkqt::Guard(OnClick);
   });
 }
-CommandButton::~CommandButton() { delete As<tkqt::ButtonImpl>(*this).button; }
+CommandButton::~CommandButton() = default;
 
 std::string CommandButton::Caption() const {
   return As<tkqt::ButtonImpl>(*this).button->text().toStdString();
@@ -191,13 +139,6 @@ std::string CommandButton::Caption() const {
 void CommandButton::SetCaption(const std::string& text) {
   As<tkqt::ButtonImpl>(*this).button->setText(QString::fromStdString(text));
 }
-void CommandButton::SetDefault(bool on) {
-  auto& b = As<tkqt::ButtonImpl>(*this);
-  b.is_default = on;
-  b.button->setDefault(on);
-  if (on) b.button->setFocus();
-}
-void CommandButton::SetCancel(bool on) { As<tkqt::ButtonImpl>(*this).is_cancel = on; }
 void CommandButton::Press() { As<tkqt::ButtonImpl>(*this).button->click(); }
 
 // --- Line

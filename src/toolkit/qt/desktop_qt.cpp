@@ -1,5 +1,5 @@
-// The desktop changing under the program, as Qt's screens report it (on X11
-// they follow RandR and the window manager's _NET_WORKAREA).
+// The desktop under the program as Qt's screens report it: its changes (on
+// X11 they follow RandR and the window manager's _NET_WORKAREA) and its DPI.
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -32,3 +32,17 @@ void WatchDesktop() {
 }
 
 }  // namespace tkqt
+
+namespace tk {
+
+float TwipsPerPixelX() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return detail::TwipsPerPixelAt(s ? s->logicalDotsPerInchX() : 96.0);
+}
+
+float TwipsPerPixelY() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  return detail::TwipsPerPixelAt(s ? s->logicalDotsPerInchY() : 96.0);
+}
+
+}  // namespace tk

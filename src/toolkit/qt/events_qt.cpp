@@ -93,19 +93,12 @@ void FormWidget::Released(int button, QPoint native) {
 }
 
 void FormWidget::keyPressEvent(QKeyEvent* e) {
+  using tk::detail::DialogKey;
   const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
   const bool esc = e->key() == Qt::Key_Escape;
-  if (enter || esc) {
-    for (std::size_t i = 0; i < form_->Controls().Count(); ++i) {
-      auto* b = dynamic_cast<tk::CommandButton*>(&form_->Controls()[i]);
-      if (b == nullptr) continue;
-      auto& bi = static_cast<ButtonImpl&>(b->impl());
-      if ((enter && bi.is_default) || (esc && bi.is_cancel)) {
-        b->Press();
-        return;
-      }
-    }
-  }
+  if ((enter || esc) &&
+      tk::detail::PressDialogKey(*form_, enter ? DialogKey::Enter : DialogKey::Esc))
+    return;
   QWidget::keyPressEvent(e);
 }
 

@@ -13,19 +13,6 @@
 
 namespace tkqt {
 
-float Tppx() {
-  QScreen* s = QGuiApplication::primaryScreen();
-  return tk::detail::TwipsPerPixelAt(s ? s->logicalDotsPerInchX() : 96.0);
-}
-
-float Tppy() {
-  QScreen* s = QGuiApplication::primaryScreen();
-  return tk::detail::TwipsPerPixelAt(s ? s->logicalDotsPerInchY() : 96.0);
-}
-
-int ToPixelsX(float twips) { return tk::detail::ToPixels(twips, Tppx()); }
-int ToPixelsY(float twips) { return tk::detail::ToPixels(twips, Tppy()); }
-
 FormWidget::FormWidget(tk::Form& form) : form_(&form) {
   setAttribute(Qt::WA_OpaquePaintEvent);
   setAttribute(Qt::WA_NoSystemBackground);

@@ -12,6 +12,7 @@
 #include <QWidget>
 #include <memory>
 
+#include "toolkit/common/control_state.h"
 #include "toolkit/qt/backend.h"
 #include "toolkit/qt/wayland_layer.h"
 #include "toolkit/qt/x11.h"
@@ -104,50 +105,51 @@ struct tk::Form::Impl {
   void ApplyFlags();
 };
 
-struct tk::Control::Impl {
-  virtual ~Impl() = default;
-  int x = 0, y = 0, w = 0, h = 0;  // pixels, relative to the form
-  bool visible = true;
-  QWidget* widget = nullptr;  // for controls with a window of their own
-  virtual void Geometry() {
-    if (widget) widget->setGeometry(x, y, w, h);
+namespace tkqt {
+
+// A control with a widget of its own, which follows its box and visibility.
+template <class Base>
+struct Windowed : Base {
+  QWidget* widget = nullptr;
+  bool DrawnByForm() const override { return false; }
+  void ApplyGeometry() override {
+    if (widget) widget->setGeometry(this->x, this->y, this->w, this->h);
+  }
+  void ApplyVisible() override {
+    if (widget) widget->setVisible(this->visible);
+  }
+  void DropWindow() override {
+    delete widget;
+    widget = nullptr;
   }
 };
 
-namespace tkqt {
-
-struct PictureBoxImpl : tk::Control::Impl {
+struct PictureBoxImpl : tk::detail::PictureBoxBase {
   Surface surface;
-  bool auto_redraw = false;
-  int border = 1;
-  int appearance = 1;
-  void Geometry() override { surface.Resize(w, h); }
+  void ApplyGeometry() override { surface.Resize(w, h); }
 };
 
 struct ImageImpl : tk::Control::Impl {
   QImage image;
 };
 
-struct TimerImpl : tk::Control::Impl {
+struct TimerImpl : tk::detail::TimerBase {
   QTimer timer;
-  int interval = 0;
-  bool enabled = true;
-  void Sync() {
-    if (enabled && interval > 0)
+  void Sync() override {
+    if (Runs())
       timer.start(interval);
     else
       timer.stop();
   }
 };
 
-struct LabelImpl : tk::Control::Impl {
+struct LabelImpl : Windowed<tk::Control::Impl> {
   QLabel* label = nullptr;
 };
 
-struct ButtonImpl : tk::Control::Impl {
+struct ButtonImpl : Windowed<tk::detail::ButtonBase> {
   QPushButton* button = nullptr;
-  bool is_default = false;
-  bool is_cancel = false;
+  void ApplyDefault(tk::Form& parent) override;
 };
 
 struct LineImpl : tk::Control::Impl {

@@ -208,7 +208,7 @@ void FormWidget::Compose(const QRegion& area, QImage::Format format,
   QRegion controls;
   for (std::size_t i = 0; i < form_->Controls().Count(); ++i) {
     const auto& ci = form_->Controls()[i].impl();
-    if (ci.visible && ci.widget == nullptr)
+    if (ci.visible && ci.DrawnByForm())
       controls += QRect(ci.x, ci.y - impl.strip_top, ci.w, ci.h) & rect();
   }
   for (const QRect& box : Hug(area)) {

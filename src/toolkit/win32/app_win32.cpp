@@ -197,8 +197,6 @@ void MsgBox(const std::string& text) {
 
 void DoEvents() { tkw32::PumpWaiting(); }
 
-float TwipsPerPixelX() { return tkw32::Tppx(); }
-float TwipsPerPixelY() { return tkw32::Tppy(); }
 float ScreenWidth() { return static_cast<float>(::GetSystemMetrics(SM_CXSCREEN)) * tkw32::Tppx(); }
 float ScreenHeight() { return static_cast<float>(::GetSystemMetrics(SM_CYSCREEN)) * tkw32::Tppy(); }
 

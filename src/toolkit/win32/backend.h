@@ -125,19 +125,13 @@ void Post(std::function<void()> fn);
 // window drops it or goes away; both keep LiveObjectCount honest.
 void ForgetWindowRegion(HWND hwnd);
 
-// Event delivery and deferred destruction are shared by every backend.
-using tk::detail::Bury;
-using tk::detail::Guard;
-using tk::detail::HandlerScope;
-
-float Tppx();
-float Tppy();
-int ToPixelsX(float twips);
-int ToPixelsY(float twips);
+// Event delivery, deferred destruction and units are shared by every backend.
+using namespace tk::backend;
 
 // The message loops' shared step: Enter and Esc reach a form's default and
 // cancel buttons wherever the focus is inside it.
 bool PreTranslate(const MSG& msg);
+// A key for the form's buttons: true when Enter or Esc pressed one.
 bool PressDialogKey(tk::Form& form, WPARAM key);
 // Handles what is waiting; false once WM_QUIT was seen (it is posted again).
 bool PumpWaiting();

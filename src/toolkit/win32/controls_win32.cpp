@@ -20,8 +20,12 @@ void TimerImpl::Sync() {
   if (running) ::KillTimer(owner, id);
   running = false;
   // Setting it anew restarts the interval.
-  if (enabled && interval > 0)
-    running = ::SetTimer(owner, id, static_cast<UINT>(interval), nullptr) != 0;
+  if (Runs()) running = ::SetTimer(owner, id, static_cast<UINT>(interval), nullptr) != 0;
+}
+
+void ButtonImpl::ApplyDefault(tk::Form& parent) {
+  ::SendMessageW(child, BM_SETSTYLE, is_default ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+  if (is_default && ::IsWindowVisible(parent.impl().hwnd)) ::SetFocus(child);
 }
 
 // The control's window has gone by now, so it never draws with a deleted font.
@@ -44,15 +48,6 @@ I& As(const Control& c) {
 }
 
 HWND FormWindow(const Form& f) { return f.impl().hwnd; }
-
-// Asks the form to repaint the control's box, where it lies in the client.
-void Repaint(const Control& c) {
-  const auto& i = c.impl();
-  HWND hwnd = FormWindow(c.Parent());
-  RECT client, box{i.x, i.y, i.x + i.w, i.y + i.h}, part;
-  ::GetClientRect(hwnd, &client);
-  if (::IntersectRect(&part, &box, &client)) ::InvalidateRect(hwnd, &part, FALSE);
-}
 
 HWND MakeChild(const Form& parent, const wchar_t* cls, DWORD style) {
   HWND h = ::CreateWindowExW(0, cls, L"", WS_CHILD | WS_VISIBLE | style, 0, 0, 0, 0,
@@ -83,61 +78,12 @@ LRESULT CALLBACK ButtonProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
 
 }  // namespace
 
-void Control::Impl::Geometry() {
-  if (child != nullptr) ::SetWindowPos(child, nullptr, x, y, w, h, SWP_NOZORDER | SWP_NOACTIVATE);
-}
-
-Control::Control(Form& parent, std::string name, std::unique_ptr<Impl> impl)
-    : parent_(&parent), name_(std::move(name)), impl_(std::move(impl)) {}
-
-Control::~Control() {
-  if (impl_->child != nullptr) ::DestroyWindow(impl_->child);
-  impl_->child = nullptr;
-}
-
-float Control::Left() const { return static_cast<float>(impl_->x) * Tppx(); }
-float Control::Top() const { return static_cast<float>(impl_->y) * Tppy(); }
-float Control::Width() const { return static_cast<float>(impl_->w) * Tppx(); }
-float Control::Height() const { return static_cast<float>(impl_->h) * Tppy(); }
-void Control::SetLeft(float v) {
-  Repaint(*this);
-  impl_->x = tkw32::ToPixelsX(v);
-  impl_->Geometry();
-  Repaint(*this);
-}
-void Control::SetTop(float v) {
-  Repaint(*this);
-  impl_->y = tkw32::ToPixelsY(v);
-  impl_->Geometry();
-  Repaint(*this);
-}
-void Control::SetWidth(float v) {
-  impl_->w = std::max(0, tkw32::ToPixelsX(v));
-  impl_->Geometry();
-  Repaint(*this);
-}
-void Control::SetHeight(float v) {
-  impl_->h = std::max(0, tkw32::ToPixelsY(v));
-  impl_->Geometry();
-  Repaint(*this);
-}
-void Control::Move(float left, float top, float width, float height) {
-  Repaint(*this);
-  impl_->x = tkw32::ToPixelsX(left);
-  impl_->y = tkw32::ToPixelsY(top);
-  impl_->w = std::max(0, tkw32::ToPixelsX(width));
-  impl_->h = std::max(0, tkw32::ToPixelsY(height));
-  impl_->Geometry();
-  Repaint(*this);
-}
-bool Control::Visible() const { return impl_->visible; }
-void Control::SetVisible(bool on) {
-  impl_->visible = on;
-  if (impl_->child != nullptr) ::ShowWindow(impl_->child, on ? SW_SHOWNA : SW_HIDE);
-  Repaint(*this);
-}
-void Control::SetContainer(Form& form) {
-  if (&form != parent_) throw Error("a control cannot move to another form");
+void backend::RepaintControl(const Control& c) {
+  const auto& i = c.impl();
+  HWND hwnd = FormWindow(c.Parent());
+  RECT client, box{i.x, i.y, i.x + i.w, i.y + i.h}, part;
+  ::GetClientRect(hwnd, &client);
+  if (::IntersectRect(&part, &box, &client)) ::InvalidateRect(hwnd, &part, FALSE);
 }
 
 // --- PictureBox
@@ -146,12 +92,6 @@ PictureBox::PictureBox(Form& parent, std::string name)
     : Control(parent, std::move(name), std::make_unique<tkw32::PictureBoxImpl>()) {}
 PictureBox::~PictureBox() = default;
 
-bool PictureBox::AutoRedraw() const { return As<tkw32::PictureBoxImpl>(*this).auto_redraw; }
-void PictureBox::SetAutoRedraw(bool on) { As<tkw32::PictureBoxImpl>(*this).auto_redraw = on; }
-int PictureBox::BorderStyle() const { return As<tkw32::PictureBoxImpl>(*this).border; }
-void PictureBox::SetBorderStyle(int s) { As<tkw32::PictureBoxImpl>(*this).border = s; }
-int PictureBox::Appearance() const { return As<tkw32::PictureBoxImpl>(*this).appearance; }
-void PictureBox::SetAppearance(int a) { As<tkw32::PictureBoxImpl>(*this).appearance = a; }
 Color PictureBox::BackColor() const {
   return As<tkw32::PictureBoxImpl>(*this).surface.back_color();
 }
@@ -159,7 +99,7 @@ void PictureBox::SetBackColor(Color c) {
   auto& s = As<tkw32::PictureBoxImpl>(*this).surface;
   s.set_back_color(c);
   s.Clear();
-  Repaint(*this);
+  backend::RepaintControl(*this);
 }
 Handle PictureBox::hdc() const { return As<tkw32::PictureBoxImpl>(*this).surface.hdc(); }
 void PictureBox::Cls() { As<tkw32::PictureBoxImpl>(*this).surface.Clear(); }
@@ -181,7 +121,7 @@ void PictureBox::PaintPicture(const Bitmap& picture, float x, float y, std::uint
                  : FALSE;
     });
   }
-  Repaint(*this);
+  backend::RepaintControl(*this);
 }
 
 // --- Image
@@ -193,7 +133,7 @@ Image::~Image() = default;
 void Image::SetPicture(Bitmap picture) {
   picture_ = std::move(picture);
   auto& i = As<tkw32::ImageImpl>(*this);
-  Repaint(*this);
+  backend::RepaintControl(*this);
   i.picture = &picture_;
   i.opaque = std::all_of(picture_.argb.begin(), picture_.argb.end(),
                          [](std::uint32_t p) { return (p >> 24) == 0xFF; });
@@ -201,7 +141,7 @@ void Image::SetPicture(Bitmap picture) {
   i.icon = nullptr;
   i.w = picture_.width;  // images size themselves to their picture
   i.h = picture_.height;
-  Repaint(*this);
+  backend::RepaintControl(*this);
 }
 
 // --- Timer
@@ -210,36 +150,22 @@ Timer::Timer(Form& parent, std::string name)
     : Control(parent, std::move(name), std::make_unique<tkw32::TimerImpl>()) {
   static UINT_PTR next_id = 0;
   auto& t = As<tkw32::TimerImpl>(*this);
-  t.visible = false;
   t.owner = FormWindow(parent);
   t.id = ++next_id;
 }
 Timer::~Timer() = default;
 
-int Timer::Interval() const { return As<tkw32::TimerImpl>(*this).interval; }
-void Timer::SetInterval(int ms) {
-  auto& t = As<tkw32::TimerImpl>(*this);
-  t.interval = std::max(0, ms);
-  t.Sync();
-}
-bool Timer::Enabled() const { return As<tkw32::TimerImpl>(*this).enabled; }
-void Timer::SetEnabled(bool on) {
-  auto& t = As<tkw32::TimerImpl>(*this);
-  t.enabled = on;
-  t.Sync();
-}
-
 // --- Label
 
 Label::Label(Form& parent, std::string name)
     : Control(parent, std::move(name), std::make_unique<tkw32::LabelImpl>()) {
-  impl().child = MakeChild(parent, L"STATIC", SS_LEFT | SS_NOPREFIX);
+  As<tkw32::LabelImpl>(*this).child = MakeChild(parent, L"STATIC", SS_LEFT | SS_NOPREFIX);
 }
 Label::~Label() = default;
 
-std::string Label::Caption() const { return TextOf(impl().child); }
+std::string Label::Caption() const { return TextOf(As<tkw32::LabelImpl>(*this).child); }
 void Label::SetCaption(const std::string& text) {
-  ::SetWindowTextW(impl().child, tkw32::Wide(text).c_str());
+  ::SetWindowTextW(As<tkw32::LabelImpl>(*this).child, tkw32::Wide(text).c_str());
 }
 
 void Label::SetFont(const Font& font) {
@@ -283,20 +209,13 @@ CommandButton::CommandButton(Form& parent, std::string name)
 }
 CommandButton::~CommandButton() = default;
 
-std::string CommandButton::Caption() const { return TextOf(impl().child); }
+std::string CommandButton::Caption() const { return TextOf(As<tkw32::ButtonImpl>(*this).child); }
 void CommandButton::SetCaption(const std::string& text) {
-  ::SetWindowTextW(impl().child, tkw32::Wide(text).c_str());
+  ::SetWindowTextW(As<tkw32::ButtonImpl>(*this).child, tkw32::Wide(text).c_str());
 }
-void CommandButton::SetDefault(bool on) {
-  auto& b = As<tkw32::ButtonImpl>(*this);
-  b.is_default = on;
-  ::SendMessageW(b.child, BM_SETSTYLE, on ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
-  if (on && ::IsWindowVisible(FormWindow(Parent()))) ::SetFocus(b.child);
-}
-void CommandButton::SetCancel(bool on) { As<tkw32::ButtonImpl>(*this).is_cancel = on; }
 void CommandButton::Press() {
   // The same road as a click by the user: the button's notification.
-  HWND child = impl().child;
+  HWND child = As<tkw32::ButtonImpl>(*this).child;
   ::SendMessageW(FormWindow(Parent()), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(child), BN_CLICKED),
                  reinterpret_cast<LPARAM>(child));
 }
@@ -309,7 +228,7 @@ Line::~Line() = default;
 
 void Line::SetPoints(float x1, float y1, float x2, float y2) {
   auto& l = As<tkw32::LineImpl>(*this);
-  Repaint(*this);
+  backend::RepaintControl(*this);
   l.x1 = x1;
   l.y1 = y1;
   l.x2 = x2;
@@ -318,24 +237,24 @@ void Line::SetPoints(float x1, float y1, float x2, float y2) {
   l.y = tkw32::ToPixelsY(std::min(y1, y2));
   l.w = tkw32::ToPixelsX(std::abs(x2 - x1)) + l.width;
   l.h = tkw32::ToPixelsY(std::abs(y2 - y1)) + l.width;
-  Repaint(*this);
+  backend::RepaintControl(*this);
 }
 void Line::SetBorderColor(Color c) {
   auto& l = As<tkw32::LineImpl>(*this);
   l.color = tkw32::ToColorRef(c);
   l.window_text = false;
-  Repaint(*this);
+  backend::RepaintControl(*this);
 }
 void Line::SetBorderWidth(int pixels) {
   auto& l = As<tkw32::LineImpl>(*this);
   l.width = std::max(1, pixels);
   l.w = tkw32::ToPixelsX(std::abs(l.x2 - l.x1)) + l.width;
   l.h = tkw32::ToPixelsY(std::abs(l.y2 - l.y1)) + l.width;
-  Repaint(*this);
+  backend::RepaintControl(*this);
 }
 void Line::UseWindowTextColor() {
   As<tkw32::LineImpl>(*this).window_text = true;
-  Repaint(*this);
+  backend::RepaintControl(*this);
 }
 
 }  // namespace tk

@@ -94,14 +94,13 @@ bool HandleFormMessage(tk::Form* form, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
       if (reinterpret_cast<HWND>(lp) != hwnd) tk::detail::Clicks().Forget(*form);
       return true;
     case WM_KEYDOWN:
-      if (wp == VK_RETURN || wp == VK_ESCAPE) return PressDialogKey(*form, wp);
-      return false;
+      return PressDialogKey(*form, wp);
     case WM_COMMAND: {
       if (HIWORD(wp) != BN_CLICKED || lp == 0) return false;
       const HWND from = reinterpret_cast<HWND>(lp);
       for (std::size_t i = 0; i < form->Controls().Count(); ++i) {
         auto* b = dynamic_cast<tk::CommandButton*>(&form->Controls()[i]);
-        if (b == nullptr || b->impl().child != from) continue;
+        if (b == nullptr || static_cast<ButtonImpl&>(b->impl()).child != from) continue;
         if (b->OnClick) Guard(b->OnClick);
         return true;
       }
@@ -182,21 +181,13 @@ const wchar_t* ClassFor(const std::string& name) {
 }
 
 bool PressDialogKey(tk::Form& form, WPARAM key) {
-  for (std::size_t i = 0; i < form.Controls().Count(); ++i) {
-    auto* b = dynamic_cast<tk::CommandButton*>(&form.Controls()[i]);
-    if (b == nullptr) continue;
-    auto& bi = static_cast<ButtonImpl&>(b->impl());
-    if ((key == VK_RETURN && bi.is_default) || (key == VK_ESCAPE && bi.is_cancel)) {
-      b->Press();
-      return true;
-    }
-  }
-  return false;
+  using tk::detail::DialogKey;
+  if (key != VK_RETURN && key != VK_ESCAPE) return false;
+  return tk::detail::PressDialogKey(form, key == VK_RETURN ? DialogKey::Enter : DialogKey::Esc);
 }
 
 bool PreTranslate(const MSG& msg) {
-  if (msg.message != WM_KEYDOWN || (msg.wParam != VK_RETURN && msg.wParam != VK_ESCAPE))
-    return false;
+  if (msg.message != WM_KEYDOWN) return false;
   HWND root = ::GetAncestor(msg.hwnd, GA_ROOT);
   tk::Form* form = root != nullptr ? FormFromWindow(root) : nullptr;
   return form != nullptr && PressDialogKey(*form, msg.wParam);

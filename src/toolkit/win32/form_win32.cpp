@@ -8,9 +8,8 @@
 #include <cstdio>
 #include <vector>
 
-namespace tkw32 {
-
 namespace {
+
 float Tpp(int axis) {
   HDC screen = ::GetDC(nullptr);
   const int dpi = ::GetDeviceCaps(screen, axis);
@@ -30,18 +29,18 @@ float CachedTpp(int axis, float& value, std::uint64_t& seen) {
 
 }  // namespace
 
-float Tppx() {
+float tk::TwipsPerPixelX() {
   static float value = 0;
   static std::uint64_t seen = 0;
   return CachedTpp(LOGPIXELSX, value, seen);
 }
-float Tppy() {
+float tk::TwipsPerPixelY() {
   static float value = 0;
   static std::uint64_t seen = 0;
   return CachedTpp(LOGPIXELSY, value, seen);
 }
-int ToPixelsX(float twips) { return tk::detail::ToPixels(twips, Tppx()); }
-int ToPixelsY(float twips) { return tk::detail::ToPixels(twips, Tppy()); }
+
+namespace tkw32 {
 
 tk::Form* FormFromWindow(HWND hwnd) {
   return reinterpret_cast<tk::Form*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
@@ -238,13 +237,8 @@ void Form::Show() {
   }
   ::ShowWindow(impl_->hwnd, impl_->no_activate ? SW_SHOWNOACTIVATE : SW_SHOW);
   // The default button holds the focus, so Enter reaches it.
-  for (std::size_t i = 0; i < controls_.Count(); ++i) {
-    auto* b = dynamic_cast<CommandButton*>(&controls_[i]);
-    if (b != nullptr && static_cast<tkw32::ButtonImpl&>(b->impl()).is_default) {
-      ::SetFocus(b->impl().child);
-      break;
-    }
-  }
+  if (CommandButton* b = detail::DefaultButton(*this))
+    ::SetFocus(static_cast<tkw32::ButtonImpl&>(b->impl()).child);
 }
 
 void Form::ShowModal() {

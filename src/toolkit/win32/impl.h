@@ -1,6 +1,7 @@
 // The Impl structs of the toolkit's public classes, for the Win32 backend.
 #pragma once
 
+#include "toolkit/common/control_state.h"
 #include "toolkit/win32/backend.h"
 
 #include <vector>
@@ -24,25 +25,34 @@ struct tk::Form::Impl {
   void ApplyStyle();
 };
 
-struct tk::Control::Impl {
-  virtual ~Impl() = default;
-  int x = 0, y = 0, w = 0, h = 0;  // pixels, relative to the form
-  bool visible = true;
-  HWND child = nullptr;  // for controls with a window of their own
-  virtual void Geometry();
-};
-
 namespace tkw32 {
+
+// A control with a child window of its own, which follows its box and
+// visibility.
+template <class Base>
+struct Windowed : Base {
+  HWND child = nullptr;
+  bool DrawnByForm() const override { return false; }
+  void ApplyGeometry() override {
+    if (child != nullptr)
+      ::SetWindowPos(child, nullptr, this->x, this->y, this->w, this->h,
+                     SWP_NOZORDER | SWP_NOACTIVATE);
+  }
+  void ApplyVisible() override {
+    if (child != nullptr) ::ShowWindow(child, this->visible ? SW_SHOWNA : SW_HIDE);
+  }
+  void DropWindow() override {
+    if (child != nullptr) ::DestroyWindow(child);
+    child = nullptr;
+  }
+};
 
 // The header of a 32-bit, top-down DIB: rows as the pictures and tiles keep them.
 BITMAPINFO TopDownDib(int width, int height);
 
-struct PictureBoxImpl : tk::Control::Impl {
+struct PictureBoxImpl : tk::detail::PictureBoxBase {
   Surface surface;
-  bool auto_redraw = false;
-  int border = 1;
-  int appearance = 1;
-  void Geometry() override { surface.Resize(w, h); }
+  void ApplyGeometry() override { surface.Resize(w, h); }
 };
 
 struct ImageImpl : tk::Control::Impl {
@@ -52,25 +62,22 @@ struct ImageImpl : tk::Control::Impl {
   HICON icon = nullptr;  // made when first drawn, for pictures with a mask
 };
 
-struct TimerImpl : tk::Control::Impl {
+struct TimerImpl : tk::detail::TimerBase {
   ~TimerImpl() override;
   HWND owner = nullptr;
   UINT_PTR id = 0;
-  int interval = 0;
-  bool enabled = true;
   bool running = false;
-  void Sync();
+  void Sync() override;
 };
 
-struct LabelImpl : tk::Control::Impl {
+struct LabelImpl : Windowed<tk::Control::Impl> {
   ~LabelImpl() override;
   HFONT font = nullptr;
 };
 
-struct ButtonImpl : tk::Control::Impl {
+struct ButtonImpl : Windowed<tk::detail::ButtonBase> {
   WNDPROC base_proc = nullptr;
-  bool is_default = false;
-  bool is_cancel = false;
+  void ApplyDefault(tk::Form& parent) override;
 };
 
 struct LineImpl : tk::Control::Impl {

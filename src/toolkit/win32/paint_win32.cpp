@@ -21,7 +21,7 @@ void PaintForm(tk::Form& form, HDC dc, const RECT& area) {
   // Lightweight controls are drawn by their form.
   for (std::size_t i = 0; i < form.Controls().Count(); ++i) {
     auto& ci = form.Controls()[i].impl();
-    if (!ci.visible || ci.child != nullptr) continue;
+    if (!ci.visible || !ci.DrawnByForm()) continue;
     RECT box{ci.x, ci.y, ci.x + ci.w, ci.y + ci.h};
     RECT shown;
     if (!::IntersectRect(&shown, &box, &client) || !::IntersectRect(&shown, &shown, &area))

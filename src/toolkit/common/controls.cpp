@@ -1,0 +1,125 @@
+// What every control does the same on every backend: its box in twips over
+// its state in pixels, its visibility, a picture box's settings, and which
+// button Enter and Esc press.
+#include <algorithm>
+
+#include "toolkit/common/backend_contract.h"
+#include "toolkit/common/control_state.h"
+
+namespace tk {
+
+namespace {
+
+// A new box is drawn again where the control was and where it is now.
+template <class Change>
+void Reshape(Control& c, Change&& change) {
+  backend::RepaintControl(c);
+  change(c.impl());
+  c.impl().ApplyGeometry();
+  backend::RepaintControl(c);
+}
+
+detail::PictureBoxBase& Settings(const PictureBox& p) {
+  return static_cast<detail::PictureBoxBase&>(p.impl());
+}
+
+detail::ButtonBase& Roles(const CommandButton& b) {
+  return static_cast<detail::ButtonBase&>(b.impl());
+}
+
+}  // namespace
+
+Control::Control(Form& parent, std::string name, std::unique_ptr<Impl> impl)
+    : parent_(&parent), name_(std::move(name)), impl_(std::move(impl)) {}
+
+Control::~Control() { impl_->DropWindow(); }
+
+float Control::Left() const { return static_cast<float>(impl_->x) * TwipsPerPixelX(); }
+float Control::Top() const { return static_cast<float>(impl_->y) * TwipsPerPixelY(); }
+float Control::Width() const { return static_cast<float>(impl_->w) * TwipsPerPixelX(); }
+float Control::Height() const { return static_cast<float>(impl_->h) * TwipsPerPixelY(); }
+void Control::SetLeft(float v) {
+  Reshape(*this, [&](Impl& i) { i.x = detail::ToPixelsX(v); });
+}
+void Control::SetTop(float v) {
+  Reshape(*this, [&](Impl& i) { i.y = detail::ToPixelsY(v); });
+}
+void Control::SetWidth(float v) {
+  Reshape(*this, [&](Impl& i) { i.w = std::max(0, detail::ToPixelsX(v)); });
+}
+void Control::SetHeight(float v) {
+  Reshape(*this, [&](Impl& i) { i.h = std::max(0, detail::ToPixelsY(v)); });
+}
+void Control::Move(float left, float top, float width, float height) {
+  Reshape(*this, [&](Impl& i) {
+    i.x = detail::ToPixelsX(left);
+    i.y = detail::ToPixelsY(top);
+    i.w = std::max(0, detail::ToPixelsX(width));
+    i.h = std::max(0, detail::ToPixelsY(height));
+  });
+}
+bool Control::Visible() const { return impl_->visible; }
+void Control::SetVisible(bool on) {
+  impl_->visible = on;
+  impl_->ApplyVisible();
+  backend::RepaintControl(*this);
+}
+void Control::SetContainer(Form& form) {
+  if (&form != parent_) throw Error("a control cannot move to another form");
+}
+
+bool PictureBox::AutoRedraw() const { return Settings(*this).auto_redraw; }
+void PictureBox::SetAutoRedraw(bool on) { Settings(*this).auto_redraw = on; }
+int PictureBox::BorderStyle() const { return Settings(*this).border; }
+void PictureBox::SetBorderStyle(int style) { Settings(*this).border = style; }
+int PictureBox::Appearance() const { return Settings(*this).appearance; }
+void PictureBox::SetAppearance(int appearance) { Settings(*this).appearance = appearance; }
+
+namespace {
+detail::TimerBase& Settings(const Timer& t) { return static_cast<detail::TimerBase&>(t.impl()); }
+}  // namespace
+
+int Timer::Interval() const { return Settings(*this).interval; }
+void Timer::SetInterval(int ms) {
+  Settings(*this).interval = std::max(0, ms);
+  Settings(*this).Sync();
+}
+bool Timer::Enabled() const { return Settings(*this).enabled; }
+void Timer::SetEnabled(bool on) {
+  Settings(*this).enabled = on;
+  Settings(*this).Sync();
+}
+
+void CommandButton::SetDefault(bool on) {
+  Roles(*this).is_default = on;
+  Roles(*this).ApplyDefault(Parent());
+}
+void CommandButton::SetCancel(bool on) { Roles(*this).is_cancel = on; }
+
+namespace detail {
+
+CommandButton* DefaultButton(Form& form) {
+  for (std::size_t i = 0; i < form.Controls().Count(); ++i) {
+    auto* b = dynamic_cast<CommandButton*>(&form.Controls()[i]);
+    if (b != nullptr && Roles(*b).is_default) return b;
+  }
+  return nullptr;
+}
+
+bool PressDialogKey(Form& form, DialogKey key) {
+  for (std::size_t i = 0; i < form.Controls().Count(); ++i) {
+    auto* b = dynamic_cast<CommandButton*>(&form.Controls()[i]);
+    if (b == nullptr) continue;
+    const detail::ButtonBase& roles = Roles(*b);
+    if ((key == DialogKey::Enter && roles.is_default) ||
+        (key == DialogKey::Esc && roles.is_cancel)) {
+      b->Press();
+      return true;
+    }
+  }
+  return false;
+}
+
+}  // namespace detail
+
+}  // namespace tk
