@@ -41,6 +41,9 @@ void WhenPopupOpens(std::function<void(PopupView&)> act);
 // Runs `act` once the next modal form or message box is shown.
 void WhenModalOpens(std::function<void()> act);
 
+// Whether the platform has a font of that family, by any of its names.
+bool FontFamilyInstalled(const std::string& family);
+
 // The open message box, if any: its text and caption; Accept presses OK.
 bool MessageBoxOpen();
 std::string MessageBoxText();

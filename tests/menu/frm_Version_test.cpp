@@ -77,14 +77,24 @@ TEST(frm_Version, ControlsSitWhereDesigned) {
   });
 }
 
-TEST(frm_Version, TitleIsSetInAMinchoFaceAndTheVersionInASerif) {
+// The toolkit's promise for a label's font: the first installed family of
+// its list. With none of them installed the platform stands in with one of
+// its own.
+void ExpectFirstInstalledFamily(const tk::Label& label, const std::vector<std::string>& families) {
+  const std::string resolved = label.ResolvedFontFamily();
+  for (const std::string& family : families) {
+    if (tk::testing::FontFamilyInstalled(family)) {
+      EXPECT_EQ(resolved, family) << label.Name();
+      return;
+    }
+  }
+  EXPECT_TRUE(tk::testing::FontFamilyInstalled(resolved)) << label.Name() << ": " << resolved;
+}
+
+TEST(frm_Version, TitleAndVersionAreSetInTheFirstInstalledFamilyOfTheirLists) {
   WhileOpen([](frm_Version& dialog) {
-    const std::string title = dialog.Label3.ResolvedFontFamily();
-    EXPECT_TRUE(title.find("Mincho") != std::string::npos ||
-                title.find("明朝") != std::string::npos)
-        << title;
-    const std::string version = dialog.Label2_1.ResolvedFontFamily();
-    EXPECT_TRUE(version == "Times New Roman" || version == "Liberation Serif") << version;
+    ExpectFirstInstalledFamily(dialog.Label3, {"ＭＳ Ｐ明朝", "IPAPMincho", "IPA P明朝"});
+    ExpectFirstInstalledFamily(dialog.Label2_1, {"Times New Roman", "Liberation Serif"});
     Close(dialog);
   });
 }

@@ -272,6 +272,28 @@ TEST_F(FormsTest, ControlsAreAddedUnderFreeNamesAndFoundByName) {
   EXPECT_THROW(b.Controls().Find("Timer1"), tk::Error);
 }
 
+TEST_F(FormsTest, ALabelTakesTheFirstInstalledFamilyOfItsList) {
+  // scripts/setup installs both Liberation faces.
+  ASSERT_TRUE(tk::testing::FontFamilyInstalled("Liberation Serif"));
+  ASSERT_TRUE(tk::testing::FontFamilyInstalled("Liberation Sans"));
+  ASSERT_FALSE(tk::testing::FontFamilyInstalled("No Such Face Anywhere"));
+  struct Case {
+    std::vector<std::string> families;
+    std::string resolved;
+  };
+  const std::vector<Case> cases = {
+      {{"No Such Face Anywhere", "Liberation Serif", "Liberation Sans"}, "Liberation Serif"},
+      {{"Liberation Sans", "Liberation Serif"}, "Liberation Sans"},
+      {{"Liberation Serif", "No Such Face Anywhere"}, "Liberation Serif"},
+  };
+  auto& label = tk::Get<A>().Controls().Add<tk::Label>("Label1");
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.families.front());
+    label.SetFont({c.families, 9.75, false, 0});
+    EXPECT_EQ(label.ResolvedFontFamily(), c.resolved);
+  }
+}
+
 TEST_F(FormsTest, ScreenMetricsComeFromTheLogicalDpi) {
   EXPECT_FLOAT_EQ(tk::TwipsPerPixelX(), 15.0f);
   EXPECT_FLOAT_EQ(tk::TwipsPerPixelY(), 15.0f);

@@ -3,6 +3,7 @@
 #include <QAction>
 #include <QApplication>
 #include <QCursor>
+#include <QFontDatabase>
 #include <QKeyEvent>
 #include <QMenu>
 #include <QMessageBox>
@@ -309,6 +310,10 @@ namespace tk::testing {
 // Test discovery runs the programs without ctest's environment.
 void ChooseTestPlatform() {
   if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM")) qputenv("QT_QPA_PLATFORM", "offscreen");
+}
+
+bool FontFamilyInstalled(const std::string& family) {
+  return QFontDatabase::hasFamily(QString::fromStdString(family));
 }
 
 bool MessageBoxOpen() { return !tkqt::OpenBox().isNull(); }

@@ -28,6 +28,26 @@ void ButtonImpl::ApplyDefault(tk::Form& parent) {
   if (is_default && ::IsWindowVisible(parent.impl().hwnd)) ::SetFocus(child);
 }
 
+namespace {
+int CALLBACK NoteFamily(const LOGFONTW*, const TEXTMETRICW*, DWORD, LPARAM found) {
+  *reinterpret_cast<bool*>(found) = true;
+  return 0;
+}
+}  // namespace
+
+bool FontFamilyInstalled(const std::string& family) {
+  const std::wstring face = Wide(family);
+  if (face.empty() || face.size() >= LF_FACESIZE) return false;
+  LOGFONTW wanted{};
+  wanted.lfCharSet = DEFAULT_CHARSET;
+  std::copy(face.begin(), face.end(), wanted.lfFaceName);
+  bool found = false;
+  HDC screen = ::GetDC(nullptr);
+  ::EnumFontFamiliesExW(screen, &wanted, NoteFamily, reinterpret_cast<LPARAM>(&found), 0);
+  ::ReleaseDC(nullptr, screen);
+  return found;
+}
+
 // The control's window has gone by now, so it never draws with a deleted font.
 LabelImpl::~LabelImpl() {
   if (font != nullptr) ::DeleteObject(font);
@@ -173,7 +193,12 @@ void Label::SetFont(const Font& font) {
   HDC screen = ::GetDC(nullptr);
   const int dpi = ::GetDeviceCaps(screen, LOGPIXELSY);
   ::ReleaseDC(nullptr, screen);
-  const std::wstring face = font.families.empty() ? L"" : tkw32::Wide(font.families.front());
+  // The first installed family; with none, the first, for the font mapper
+  // to stand in for by its charset.
+  auto chosen =
+      std::find_if(font.families.begin(), font.families.end(), tkw32::FontFamilyInstalled);
+  if (chosen == font.families.end()) chosen = font.families.begin();
+  const std::wstring face = chosen != font.families.end() ? tkw32::Wide(*chosen) : L"";
   HFONT made =
       ::CreateFontW(-static_cast<int>(std::lround(font.points * dpi / 72.0)), 0, 0, 0,
                     font.bold ? FW_BOLD : FW_NORMAL, FALSE, FALSE, FALSE,

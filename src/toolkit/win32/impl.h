@@ -90,6 +90,8 @@ struct LineImpl : tk::Control::Impl {
 // The font labels and buttons use unless told otherwise: the system's
 // message font, which also covers Japanese.
 HFONT DialogFont();
+// Whether a font of that family is installed, by any of its names.
+bool FontFamilyInstalled(const std::string& family);
 // Draws the form's persistent image (or background) and its lightweight
 // controls into `dc`, for the part `area` of its client.
 void PaintForm(tk::Form& form, HDC dc, const RECT& area);

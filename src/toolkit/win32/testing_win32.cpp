@@ -199,6 +199,8 @@ namespace tk::testing {
 // Windows has the one desktop the tests are started on.
 void ChooseTestPlatform() {}
 
+bool FontFamilyInstalled(const std::string& family) { return tkw32::FontFamilyInstalled(family); }
+
 bool MessageBoxOpen() { return tkw32::OpenBox() != nullptr; }
 
 std::string MessageBoxText() {
