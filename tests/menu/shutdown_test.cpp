@@ -12,6 +12,7 @@
 #include "menu/frmMenu.h"
 #include "menu/frm_Version.h"
 #include "rgn/mod_RGN_UserFunction.h"
+#include "support/output_lines.h"
 #include "toolkit/testing.h"
 
 namespace {
@@ -35,7 +36,36 @@ frmMenu& LoadForms() {
   return menu;
 }
 
-const char* const kBothUnloaded = "unloaded WitnessA\n(.*\n)?unloaded WitnessB\n";
+using test_support::kAnyLines;
+using test_support::OutputLines;
+
+const std::vector<std::string> kBothUnloaded = {"unloaded WitnessA", kAnyLines,
+                                                "unloaded WitnessB"};
+
+// The death tests below lean on this matcher to fail where the order is wrong.
+TEST(OutputLines, MatchesWholeLinesInARowWhereverTheyStart) {
+  struct Case {
+    std::string output;
+    bool matches;
+  };
+  const std::vector<Case> cases = {
+      {"dialog open\nunloaded WitnessA\nunloaded WitnessB\n", true},
+      {"x\ndialog open\nunloaded WitnessA\nother\nmore\nunloaded WitnessB\ny\n", true},
+      {"dialog open\r\nunloaded WitnessA\r\nunloaded WitnessB\r\n", true},
+      {"dialog open\nunloaded WitnessA\nunloaded WitnessB", true},
+      {"dialog open\nunloaded WitnessB\nunloaded WitnessA\n", false},
+      {"dialog open\nother\nunloaded WitnessA\nunloaded WitnessB\n", false},
+      {"dialog open\nunloaded WitnessA\n", false},
+      {"dialog open\nunloaded WitnessA\nunloaded WitnessBB\n", false},
+      {"", false},
+  };
+  const auto matcher =
+      OutputLines({"dialog open", "unloaded WitnessA", kAnyLines, "unloaded WitnessB"});
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.output);
+    EXPECT_EQ(matcher.Matches(c.output), c.matches);
+  }
+}
 
 TEST(frmMenuDeathTest, EveryCauseUnloadsTheOtherFormsAndEndsTheProgram) {
   struct Cause {
@@ -64,7 +94,7 @@ TEST(frmMenuDeathTest, EveryCauseUnloadsTheOtherFormsAndEndsTheProgram) {
           cause.act(LoadForms());
           std::fprintf(stderr, "control came back\n");
         },
-        ::testing::ExitedWithCode(0), kBothUnloaded);
+        ::testing::ExitedWithCode(0), OutputLines(kBothUnloaded));
   }
 }
 
@@ -79,7 +109,8 @@ TEST(frmMenuDeathTest, EndingWhileTheDialogIsOpenClosesItToo) {
         tk::Get<frm_Version>().ShowModal();
         std::fprintf(stderr, "control came back\n");
       },
-      ::testing::ExitedWithCode(0), "dialog open\nunloaded WitnessA\n(.*\n)?unloaded WitnessB\n");
+      ::testing::ExitedWithCode(0),
+      OutputLines({"dialog open", "unloaded WitnessA", kAnyLines, "unloaded WitnessB"}));
 }
 
 #if defined(SIGHUP)  // the POSIX signals; Windows has no SIGHUP
@@ -97,7 +128,7 @@ TEST(frmMenuDeathTest, PosixSignalsEndTheProgramAsTheSessionsEnd) {
           std::fprintf(stderr, "still running\n");
           std::_Exit(5);
         },
-        ::testing::ExitedWithCode(0), kBothUnloaded);
+        ::testing::ExitedWithCode(0), OutputLines(kBothUnloaded));
   }
 }
 #endif
