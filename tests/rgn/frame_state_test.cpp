@@ -48,16 +48,23 @@ TEST(FrameState, FieldsReadAsTheirLeadingNumbers) {
   }
 }
 
-// Qt takes the user's locale at start; with a German one the C library reads
-// and writes a decimal comma.
+// The program may run in the user's locale (Qt takes it at start); with a
+// German one the C library reads and writes a decimal comma.
 class GermanNumbers : public rgntest::EngineTest {
  protected:
   void SetUp() override {
     rgntest::EngineTest::SetUp();
     saved_ = std::setlocale(LC_NUMERIC, nullptr);
-    ASSERT_NE(std::setlocale(LC_NUMERIC, "de_DE.UTF-8"), nullptr)
-        << "the de_DE.UTF-8 locale is missing: scripts/setup makes it";
-    ASSERT_EQ(std::strtod("7.5", nullptr), 7.0) << "the locale reads no decimal comma";
+    // glibc's name (scripts/setup makes it), then the Windows C runtime's.
+    const char* chosen = nullptr;
+    for (const char* name : {"de_DE.UTF-8", "de-DE", "German_Germany.1252"}) {
+      if (std::setlocale(LC_NUMERIC, name) != nullptr) {
+        chosen = name;
+        break;
+      }
+    }
+    if (chosen == nullptr) GTEST_SKIP() << "no German locale here: scripts/setup makes de_DE.UTF-8";
+    ASSERT_EQ(std::strtod("7.5", nullptr), 7.0) << chosen << " reads no decimal comma";
   }
   void TearDown() override {
     std::setlocale(LC_NUMERIC, saved_.c_str());
