@@ -8,6 +8,7 @@
 #include <memory>
 
 #include "base/arith.h"
+#include "toolkit/common/control_state.h"
 #include "toolkit/toolkit.h"
 
 namespace tk::testing {
@@ -90,6 +91,18 @@ void QuitMainLoop();
 // Asks the control's form to draw the control's box again (lightweight
 // controls are drawn by their form).
 void RepaintControl(const Control& control);
+// The backend's Impl of the controls the form draws: a picture box (with
+// its persistent image) and an image.
+std::unique_ptr<detail::PictureBoxBase> NewPictureBox();
+std::unique_ptr<detail::ImageBase> NewImage();
+// The form's settings and persistent image: its Impl's FormBase and surface.
+detail::FormBase& FormSettings(const Form& form);
+detail::PersistentImage& FormImage(const Form& form);
+// Border, taskbar button or activation changed: a backend whose window
+// takes them at once applies them now.
+void ApplyStyle(Form& form);
+// The image was cleared to a new background colour, which shows at once.
+void BackgroundChanged(Form& form);
 
 // The short names every backend's own code uses (each backend namespace
 // takes them in with one using-directive).

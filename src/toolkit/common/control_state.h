@@ -1,10 +1,25 @@
-// A control's state, the same on every backend, and the hooks by which a
-// backend puts a change of it on the screen. The accessors that change it
-// live once in common/controls.cpp; each backend derives its controls'
-// Impl structs from these.
+// A form's and a control's state, the same on every backend, and the hooks
+// by which a backend puts a change of it on the screen. The accessors that
+// change it live once in common/ (controls.cpp, forms.cpp); each backend
+// derives its Impl structs from these.
 #pragma once
 
+#include "toolkit/common/persistent_image.h"
 #include "toolkit/toolkit.h"
+
+namespace tk::detail {
+
+// A form's settings; the window's style follows border, taskbar button and
+// activation.
+struct FormBase {
+  bool auto_redraw = false;
+  FormBorder border = FormBorder::Sizable;
+  bool in_taskbar = true;
+  bool no_activate = false;
+  StartPosition start = StartPosition::Manual;
+};
+
+}  // namespace tk::detail
 
 struct tk::Control::Impl {
   Impl() = default;
@@ -27,11 +42,18 @@ struct tk::Control::Impl {
 
 namespace tk::detail {
 
-// A picture box's settings; its persistent image is the backend's.
+// A picture box's settings and its persistent image, the backend's surface.
 struct PictureBoxBase : Control::Impl {
   bool auto_redraw = false;
   int border = 1;
   int appearance = 1;
+  virtual PersistentImage& Image() = 0;
+};
+
+// An image: the backend's copy of its picture.
+struct ImageBase : Control::Impl {
+  // A new picture, which the control's Bitmap keeps while the image holds it.
+  virtual void ApplyPicture(const Bitmap& picture) = 0;
 };
 
 // A timer's settings. The platform's timer runs while it is enabled with an
@@ -46,6 +68,15 @@ struct TimerBase : Control::Impl {
   virtual void Sync() = 0;
 };
 
+// A line, drawn by its form: its ends in twips, its box in pixels around
+// them and `width` pixels down and right of them.
+struct LineImpl : Control::Impl {
+  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // twips
+  Color color = 0;
+  bool window_text = false;
+  int width = 1;
+};
+
 // A command button's part in its form's Enter and Esc.
 struct ButtonBase : Control::Impl {
   bool is_default = false;
@@ -54,5 +85,11 @@ struct ButtonBase : Control::Impl {
   // button on a shown form takes the focus.
   virtual void ApplyDefault(Form& /*parent*/) {}
 };
+
+// The backend's own Impl of a control it made.
+template <class I>
+I& As(const Control& c) {
+  return static_cast<I&>(c.impl());
+}
 
 }  // namespace tk::detail

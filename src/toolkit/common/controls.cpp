@@ -2,6 +2,7 @@
 // its state in pixels, its visibility, a picture box's settings, and which
 // button Enter and Esc press.
 #include <algorithm>
+#include <cmath>
 
 #include "toolkit/common/backend_contract.h"
 #include "toolkit/common/control_state.h"
@@ -68,6 +69,10 @@ void Control::SetContainer(Form& form) {
   if (&form != parent_) throw Error("a control cannot move to another form");
 }
 
+PictureBox::PictureBox(Form& parent, std::string name)
+    : Control(parent, std::move(name), backend::NewPictureBox()) {}
+PictureBox::~PictureBox() = default;
+
 bool PictureBox::AutoRedraw() const { return Settings(*this).auto_redraw; }
 void PictureBox::SetAutoRedraw(bool on) { Settings(*this).auto_redraw = on; }
 int PictureBox::BorderStyle() const { return Settings(*this).border; }
@@ -88,6 +93,73 @@ bool Timer::Enabled() const { return Settings(*this).enabled; }
 void Timer::SetEnabled(bool on) {
   Settings(*this).enabled = on;
   Settings(*this).Sync();
+}
+
+Color PictureBox::BackColor() const { return Settings(*this).Image().back_color(); }
+void PictureBox::SetBackColor(Color c) {
+  detail::PersistentImage& image = Settings(*this).Image();
+  image.set_back_color(c);
+  image.Clear();
+  backend::RepaintControl(*this);
+}
+void PictureBox::Cls() { Settings(*this).Image().Clear(); }
+
+Image::Image(Form& parent, std::string name)
+    : Control(parent, std::move(name), backend::NewImage()) {}
+Image::~Image() = default;
+
+void Image::SetPicture(Bitmap picture) {
+  backend::RepaintControl(*this);
+  picture_ = std::move(picture);
+  auto& i = static_cast<detail::ImageBase&>(impl());
+  i.ApplyPicture(picture_);
+  i.w = picture_.width;  // images size themselves to their picture
+  i.h = picture_.height;
+  backend::RepaintControl(*this);
+}
+
+Line::Line(Form& parent, std::string name)
+    : Control(parent, std::move(name), std::make_unique<detail::LineImpl>()) {}
+Line::~Line() = default;
+
+namespace {
+
+// The box covers the line and `width` pixels down and right of it.
+void Enclose(detail::LineImpl& l) {
+  l.x = detail::ToPixelsX(std::min(l.x1, l.x2));
+  l.y = detail::ToPixelsY(std::min(l.y1, l.y2));
+  l.w = detail::ToPixelsX(std::abs(l.x2 - l.x1)) + l.width;
+  l.h = detail::ToPixelsY(std::abs(l.y2 - l.y1)) + l.width;
+}
+
+}  // namespace
+
+void Line::SetPoints(float x1, float y1, float x2, float y2) {
+  auto& l = detail::As<detail::LineImpl>(*this);
+  backend::RepaintControl(*this);
+  l.x1 = x1;
+  l.y1 = y1;
+  l.x2 = x2;
+  l.y2 = y2;
+  Enclose(l);
+  backend::RepaintControl(*this);
+}
+void Line::SetBorderColor(Color c) {
+  auto& l = detail::As<detail::LineImpl>(*this);
+  l.color = c;
+  l.window_text = false;
+  backend::RepaintControl(*this);
+}
+void Line::SetBorderWidth(int pixels) {
+  auto& l = detail::As<detail::LineImpl>(*this);
+  backend::RepaintControl(*this);
+  l.width = std::max(1, pixels);
+  Enclose(l);
+  backend::RepaintControl(*this);
+}
+void Line::UseWindowTextColor() {
+  detail::As<detail::LineImpl>(*this).window_text = true;
+  backend::RepaintControl(*this);
 }
 
 void CommandButton::SetDefault(bool on) {

@@ -85,6 +85,31 @@ Menu::Menu(Form& owner, Menu* parent, std::string name, std::string caption, int
       caption_(std::move(caption)),
       index_(index) {}
 
+bool Form::AutoRedraw() const { return backend::FormSettings(*this).auto_redraw; }
+void Form::SetAutoRedraw(bool on) { backend::FormSettings(*this).auto_redraw = on; }
+Color Form::BackColor() const { return backend::FormImage(*this).back_color(); }
+void Form::SetBackColor(Color c) {
+  detail::PersistentImage& image = backend::FormImage(*this);
+  image.set_back_color(c);
+  image.Clear();  // as the platform does: a new background shows at once
+  backend::BackgroundChanged(*this);
+}
+void Form::Cls() { backend::FormImage(*this).Clear(); }
+
+void Form::SetBorderStyle(FormBorder border) {
+  backend::FormSettings(*this).border = border;
+  backend::ApplyStyle(*this);
+}
+void Form::SetShowInTaskbar(bool on) {
+  backend::FormSettings(*this).in_taskbar = on;
+  backend::ApplyStyle(*this);
+}
+void Form::SetNoActivate(bool on) {
+  backend::FormSettings(*this).no_activate = on;
+  backend::ApplyStyle(*this);
+}
+void Form::SetStartPosition(StartPosition pos) { backend::FormSettings(*this).start = pos; }
+
 Menu& Form::AddMenu(Menu* parent, const std::string& name, const std::string& caption, int index) {
   for (const auto& m : menus_)
     if (m->Name() == name && m->Index() == index)

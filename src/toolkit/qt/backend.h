@@ -32,34 +32,25 @@
 #include <vector>
 
 #include "toolkit/common/backend_contract.h"
-#include "toolkit/common/tiled_image.h"
+#include "toolkit/common/persistent_image.h"
 #include "toolkit/gdi.h"
 #include "toolkit/toolkit.h"
 
 namespace tkqt {
 
-// A persistent image: its pixels (only those drawn on are stored, so that a
-// screen-wide image costs what is drawn on it) and its device context's clip.
-class Surface {
+// A persistent image (its tiles hold 0xAARRGGBB) and its device context's
+// clip.
+class Surface : public tk::detail::PersistentImage {
  public:
   Surface();
   ~Surface();
-  Surface(const Surface&) = delete;
-  Surface& operator=(const Surface&) = delete;
 
   gdi::HDC hdc() const { return hdc_; }
-  int width() const { return pixels_.width(); }
-  int height() const { return pixels_.height(); }
   QRect rect() const { return QRect(0, 0, width(), height()); }
-  void Resize(int width, int height);
   QRgb Pixel(int x, int y) const { return pixels_.Pixel(x, y); }
   // Draws the part `from` of the image with its top-left at `at`.
   void Draw(QPainter& p, QPoint at, const QRect& from) const;
-  const tk::detail::TiledImage& pixels() const { return pixels_; }
 
-  tk::Color back_color() const { return back_color_; }
-  void set_back_color(tk::Color c) { back_color_ = c; }
-  void Clear();
   void Fill(const QRect& r, QRgb c);
 
   const std::optional<QRegion>& clip() const { return clip_; }
@@ -72,8 +63,6 @@ class Surface {
 
  private:
   gdi::HDC hdc_;
-  tk::detail::TiledImage pixels_;
-  tk::Color back_color_ = 0xF0F0F0;  // the system face colour
   std::optional<QRegion> clip_;
 };
 

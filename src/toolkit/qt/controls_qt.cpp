@@ -11,21 +11,19 @@ void ButtonImpl::ApplyDefault(tk::Form& /*parent*/) {
   if (is_default) button->setFocus();
 }
 
+// The picture's pixels are used in place, without a copy.
+void ImageImpl::ApplyPicture(const tk::Bitmap& picture) {
+  image = QImage(reinterpret_cast<const uchar*>(picture.argb.data()), picture.width, picture.height,
+                 picture.width * 4, QImage::Format_ARGB32);
+}
+
 }  // namespace tkqt
 
 namespace tk {
 
-using tkqt::Tppx;
-using tkqt::Tppy;
+using detail::As;
 
-namespace {
-
-template <class I>
-I& As(const Control& c) {
-  return static_cast<I&>(c.impl());
-}
-
-}  // namespace
+namespace {}  // namespace
 
 void backend::RepaintControl(const Control& c) {
   const auto& i = c.impl();
@@ -34,18 +32,11 @@ void backend::RepaintControl(const Control& c) {
 
 // --- PictureBox
 
-PictureBox::PictureBox(Form& parent, std::string name)
-    : Control(parent, std::move(name), std::make_unique<tkqt::PictureBoxImpl>()) {}
-PictureBox::~PictureBox() = default;
-
-Color PictureBox::BackColor() const { return As<tkqt::PictureBoxImpl>(*this).surface.back_color(); }
-void PictureBox::SetBackColor(Color c) {
-  auto& s = As<tkqt::PictureBoxImpl>(*this).surface;
-  s.set_back_color(c & 0xFFFFFF);
-  s.Clear();
+std::unique_ptr<detail::PictureBoxBase> backend::NewPictureBox() {
+  return std::make_unique<tkqt::PictureBoxImpl>();
 }
+
 Handle PictureBox::hdc() const { return As<tkqt::PictureBoxImpl>(*this).surface.hdc(); }
-void PictureBox::Cls() { As<tkqt::PictureBoxImpl>(*this).surface.Clear(); }
 
 void PictureBox::PaintPicture(const Bitmap& picture, float x, float y, std::uint32_t rop) {
   if (rop != gdi::SRCCOPY) throw Error("PaintPicture supports only SRCCOPY");
@@ -60,18 +51,8 @@ void PictureBox::PaintPicture(const Bitmap& picture, float x, float y, std::uint
 
 // --- Image
 
-Image::Image(Form& parent, std::string name)
-    : Control(parent, std::move(name), std::make_unique<tkqt::ImageImpl>()) {}
-Image::~Image() = default;
-
-void Image::SetPicture(Bitmap picture) {
-  picture_ = std::move(picture);
-  auto& i = As<tkqt::ImageImpl>(*this);
-  i.image = QImage(reinterpret_cast<const uchar*>(picture_.argb.data()), picture_.width,
-                   picture_.height, picture_.width * 4, QImage::Format_ARGB32);
-  i.w = picture_.width;  // images size themselves to their picture
-  i.h = picture_.height;
-  backend::RepaintControl(*this);
+std::unique_ptr<detail::ImageBase> backend::NewImage() {
+  return std::make_unique<tkqt::ImageImpl>();
 }
 
 // --- Timer
@@ -140,30 +121,5 @@ void CommandButton::SetCaption(const std::string& text) {
   As<tkqt::ButtonImpl>(*this).button->setText(QString::fromStdString(text));
 }
 void CommandButton::Press() { As<tkqt::ButtonImpl>(*this).button->click(); }
-
-// --- Line
-
-Line::Line(Form& parent, std::string name)
-    : Control(parent, std::move(name), std::make_unique<tkqt::LineImpl>()) {}
-Line::~Line() = default;
-
-void Line::SetPoints(float x1, float y1, float x2, float y2) {
-  auto& l = As<tkqt::LineImpl>(*this);
-  l.x1 = x1;
-  l.y1 = y1;
-  l.x2 = x2;
-  l.y2 = y2;
-  l.x = tkqt::ToPixelsX(std::min(x1, x2));
-  l.y = tkqt::ToPixelsY(std::min(y1, y2));
-  l.w = tkqt::ToPixelsX(std::abs(x2 - x1)) + 1;
-  l.h = tkqt::ToPixelsY(std::abs(y2 - y1)) + l.width;
-}
-void Line::SetBorderColor(Color c) {
-  auto& l = As<tkqt::LineImpl>(*this);
-  l.color = QColor(tkqt::ToQRgb(c));
-  l.window_text = false;
-}
-void Line::SetBorderWidth(int pixels) { As<tkqt::LineImpl>(*this).width = std::max(1, pixels); }
-void Line::UseWindowTextColor() { As<tkqt::LineImpl>(*this).window_text = true; }
 
 }  // namespace tk

@@ -74,10 +74,8 @@ void Form::SetClientSize(float w, float h) {
 float Form::ScaleWidth() const { return Width(); }
 float Form::ScaleHeight() const { return Height(); }
 
-void Form::SetBorderStyle(FormBorder border) { impl_->border = border; }
-void Form::SetShowInTaskbar(bool on) { impl_->in_taskbar = on; }
-void Form::SetStartPosition(StartPosition pos) { impl_->start = pos; }
-void Form::SetNoActivate(bool on) { impl_->no_activate = on; }
+// The window takes its style when it first shows.
+void backend::ApplyStyle(Form& /*form*/) {}
 
 static QImage ToQImage(const Bitmap& icon) {
   QImage img(icon.width, icon.height, QImage::Format_ARGB32);
@@ -96,15 +94,11 @@ void SetAppIcon(const Bitmap& icon) {
   QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ToQImage(icon))));
 }
 
-bool Form::AutoRedraw() const { return impl_->auto_redraw; }
-void Form::SetAutoRedraw(bool on) { impl_->auto_redraw = on; }
-Color Form::BackColor() const { return impl_->surface.back_color(); }
-void Form::SetBackColor(Color c) {
-  impl_->surface.set_back_color(c & 0xFFFFFF);
-  impl_->surface.Clear();  // as the platform does: a new background shows at once
-  tkqt::RepaintForm(impl_->widget.get(), impl_->widget->rect());
+detail::FormBase& backend::FormSettings(const Form& form) { return form.impl(); }
+detail::PersistentImage& backend::FormImage(const Form& form) { return form.impl().surface; }
+void backend::BackgroundChanged(Form& form) {
+  tkqt::RepaintForm(form.impl().widget.get(), form.impl().widget->rect());
 }
-void Form::Cls() { impl_->surface.Clear(); }
 Handle Form::hwnd() const { return impl_->hwnd; }
 Handle Form::hdc() const { return impl_->surface.hdc(); }
 

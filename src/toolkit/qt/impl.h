@@ -64,15 +64,11 @@ extern const QEvent::Type kPaintDirect;
 
 }  // namespace tkqt
 
-struct tk::Form::Impl {
+struct tk::Form::Impl : tk::detail::FormBase {
   tk::Form* form = nullptr;
   std::unique_ptr<tkqt::FormWidget> widget;
   tkqt::Surface surface;
   gdi::HWND hwnd = 0;
-  bool auto_redraw = false;
-  FormBorder border = FormBorder::Sizable;
-  bool in_taskbar = true;
-  bool no_activate = false;
   bool topmost = false;
   bool flags_applied = false;
   // A shaped window under a compositor keeps the pixels outside its shape
@@ -98,7 +94,6 @@ struct tk::Form::Impl {
   void PlaceLayer();
   QRegion unpainted;
   bool paint_posted = false;
-  StartPosition start = StartPosition::Manual;
   QEventLoop* modal_loop = nullptr;
   QImage icon;
 
@@ -126,11 +121,13 @@ struct Windowed : Base {
 
 struct PictureBoxImpl : tk::detail::PictureBoxBase {
   Surface surface;
+  tk::detail::PersistentImage& Image() override { return surface; }
   void ApplyGeometry() override { surface.Resize(w, h); }
 };
 
-struct ImageImpl : tk::Control::Impl {
+struct ImageImpl : tk::detail::ImageBase {
   QImage image;
+  void ApplyPicture(const tk::Bitmap& picture) override;
 };
 
 struct TimerImpl : tk::detail::TimerBase {
@@ -150,13 +147,6 @@ struct LabelImpl : Windowed<tk::Control::Impl> {
 struct ButtonImpl : Windowed<tk::detail::ButtonBase> {
   QPushButton* button = nullptr;
   void ApplyDefault(tk::Form& parent) override;
-};
-
-struct LineImpl : tk::Control::Impl {
-  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // twips
-  QColor color = Qt::black;
-  bool window_text = false;
-  int width = 1;
 };
 
 // The form's own position and size in pixels (not its persistent image's),

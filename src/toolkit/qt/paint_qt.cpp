@@ -57,8 +57,9 @@ void FormWidget::Paint(QPainter& p, const QRegion& native) {
     if (auto* img = dynamic_cast<ImageImpl*>(&ci)) {
       if (!img->image.isNull() && dirty.intersects(QRect(box.topLeft(), img->image.size())))
         p.drawImage(box.topLeft(), img->image);
-    } else if (auto* line = dynamic_cast<LineImpl*>(&ci)) {
-      QPen pen(line->window_text ? palette().color(QPalette::WindowText) : line->color);
+    } else if (auto* line = dynamic_cast<tk::detail::LineImpl*>(&ci)) {
+      QPen pen(line->window_text ? palette().color(QPalette::WindowText)
+                                 : QColor(ToQRgb(line->color)));
       pen.setWidth(line->width);
       pen.setCapStyle(Qt::FlatCap);
       p.setPen(pen);

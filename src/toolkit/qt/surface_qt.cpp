@@ -13,22 +13,13 @@ using tk::detail::PixelBox;
 
 PixelBox Box(const QRect& r) { return {r.left(), r.top(), r.right() + 1, r.bottom() + 1}; }
 
-Surface::Surface() : hdc_(NewHandle(Handles().surfaces, kDcTag)) {
+// The system face colour to begin with.
+Surface::Surface()
+    : PersistentImage(0xF0F0F0, ToQRgb), hdc_(NewHandle(Handles().surfaces, kDcTag)) {
   Handles().surfaces.emplace(hdc_, this);
-  pixels_.Reset(0, 0, ToQRgb(back_color_));
 }
 
 Surface::~Surface() { Handles().surfaces.erase(hdc_); }
-
-void Surface::Resize(int width, int height) {
-  width = std::max(0, width);
-  height = std::max(0, height);
-  if (width == this->width() && height == this->height()) return;
-  // A new size starts clear.
-  pixels_.Reset(width, height, ToQRgb(back_color_));
-}
-
-void Surface::Clear() { pixels_.FillAll(ToQRgb(back_color_)); }
 
 void Surface::Fill(const QRect& r, QRgb c) { pixels_.Fill(Box(r), c); }
 

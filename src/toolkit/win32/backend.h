@@ -18,7 +18,7 @@
 #pragma once
 
 #include "toolkit/common/backend_contract.h"
-#include "toolkit/common/tiled_image.h"
+#include "toolkit/common/persistent_image.h"
 #include "toolkit/gdi.h"
 #include "toolkit/toolkit.h"
 
@@ -53,25 +53,15 @@ std::string Utf8(const std::wstring& wide);
 // drawn (0x00RRGGBB, a DIB's order), so a screen-wide image costs what is
 // drawn on it. The memory DC is its handle and holds no picture: gdi's calls
 // on it draw into the tiles, within the clip kept here.
-class Surface {
+class Surface : public tk::detail::PersistentImage {
  public:
   Surface();
   ~Surface();
-  Surface(const Surface&) = delete;
-  Surface& operator=(const Surface&) = delete;
 
   HDC dc() const { return dc_; }
   gdi::HDC hdc() const { return ToHandle32(dc_); }
-  int width() const { return pixels_.width(); }
-  int height() const { return pixels_.height(); }
   bool empty() const { return width() == 0 || height() == 0; }
-  void Resize(int width, int height);
-  const tk::detail::TiledImage& pixels() const { return pixels_; }
   COLORREF Pixel(int x, int y) const;
-
-  tk::Color back_color() const { return back_color_; }
-  void set_back_color(tk::Color c) { back_color_ = c & 0xFFFFFF; }
-  void Clear();
 
   // As SelectClipRgn: the image keeps its own copy; null removes the clip.
   int SelectClip(HRGN rgn);
@@ -94,8 +84,6 @@ class Surface {
   void ForClipped(const RECT& box, Fn&& fn) const;
 
   HDC dc_ = nullptr;
-  tk::detail::TiledImage pixels_;
-  tk::Color back_color_;
   HRGN clip_ = nullptr;           // device coordinates; null: none
   std::vector<RECT> clip_rects_;  // its rectangles, banded
 };

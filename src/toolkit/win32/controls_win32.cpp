@@ -12,6 +12,14 @@ ImageImpl::~ImageImpl() {
   if (icon != nullptr) ::DestroyIcon(icon);
 }
 
+void ImageImpl::ApplyPicture(const tk::Bitmap& p) {
+  picture = &p;
+  opaque = std::all_of(p.argb.begin(), p.argb.end(),
+                       [](std::uint32_t px) { return (px >> 24) == 0xFF; });
+  if (icon != nullptr) ::DestroyIcon(icon);
+  icon = nullptr;
+}
+
 TimerImpl::~TimerImpl() {
   if (running) ::KillTimer(owner, id);
 }
@@ -57,15 +65,9 @@ LabelImpl::~LabelImpl() {
 
 namespace tk {
 
-using tkw32::Tppx;
-using tkw32::Tppy;
+using detail::As;
 
 namespace {
-
-template <class I>
-I& As(const Control& c) {
-  return static_cast<I&>(c.impl());
-}
 
 HWND FormWindow(const Form& f) { return f.impl().hwnd; }
 
@@ -108,21 +110,11 @@ void backend::RepaintControl(const Control& c) {
 
 // --- PictureBox
 
-PictureBox::PictureBox(Form& parent, std::string name)
-    : Control(parent, std::move(name), std::make_unique<tkw32::PictureBoxImpl>()) {}
-PictureBox::~PictureBox() = default;
+std::unique_ptr<detail::PictureBoxBase> backend::NewPictureBox() {
+  return std::make_unique<tkw32::PictureBoxImpl>();
+}
 
-Color PictureBox::BackColor() const {
-  return As<tkw32::PictureBoxImpl>(*this).surface.back_color();
-}
-void PictureBox::SetBackColor(Color c) {
-  auto& s = As<tkw32::PictureBoxImpl>(*this).surface;
-  s.set_back_color(c);
-  s.Clear();
-  backend::RepaintControl(*this);
-}
 Handle PictureBox::hdc() const { return As<tkw32::PictureBoxImpl>(*this).surface.hdc(); }
-void PictureBox::Cls() { As<tkw32::PictureBoxImpl>(*this).surface.Clear(); }
 
 void PictureBox::PaintPicture(const Bitmap& picture, float x, float y, std::uint32_t rop) {
   auto& s = As<tkw32::PictureBoxImpl>(*this).surface;
@@ -146,22 +138,8 @@ void PictureBox::PaintPicture(const Bitmap& picture, float x, float y, std::uint
 
 // --- Image
 
-Image::Image(Form& parent, std::string name)
-    : Control(parent, std::move(name), std::make_unique<tkw32::ImageImpl>()) {}
-Image::~Image() = default;
-
-void Image::SetPicture(Bitmap picture) {
-  picture_ = std::move(picture);
-  auto& i = As<tkw32::ImageImpl>(*this);
-  backend::RepaintControl(*this);
-  i.picture = &picture_;
-  i.opaque = std::all_of(picture_.argb.begin(), picture_.argb.end(),
-                         [](std::uint32_t p) { return (p >> 24) == 0xFF; });
-  if (i.icon != nullptr) ::DestroyIcon(i.icon);
-  i.icon = nullptr;
-  i.w = picture_.width;  // images size themselves to their picture
-  i.h = picture_.height;
-  backend::RepaintControl(*this);
+std::unique_ptr<detail::ImageBase> backend::NewImage() {
+  return std::make_unique<tkw32::ImageImpl>();
 }
 
 // --- Timer
@@ -243,43 +221,6 @@ void CommandButton::Press() {
   HWND child = As<tkw32::ButtonImpl>(*this).child;
   ::SendMessageW(FormWindow(Parent()), WM_COMMAND, MAKEWPARAM(::GetDlgCtrlID(child), BN_CLICKED),
                  reinterpret_cast<LPARAM>(child));
-}
-
-// --- Line
-
-Line::Line(Form& parent, std::string name)
-    : Control(parent, std::move(name), std::make_unique<tkw32::LineImpl>()) {}
-Line::~Line() = default;
-
-void Line::SetPoints(float x1, float y1, float x2, float y2) {
-  auto& l = As<tkw32::LineImpl>(*this);
-  backend::RepaintControl(*this);
-  l.x1 = x1;
-  l.y1 = y1;
-  l.x2 = x2;
-  l.y2 = y2;
-  l.x = tkw32::ToPixelsX(std::min(x1, x2));
-  l.y = tkw32::ToPixelsY(std::min(y1, y2));
-  l.w = tkw32::ToPixelsX(std::abs(x2 - x1)) + l.width;
-  l.h = tkw32::ToPixelsY(std::abs(y2 - y1)) + l.width;
-  backend::RepaintControl(*this);
-}
-void Line::SetBorderColor(Color c) {
-  auto& l = As<tkw32::LineImpl>(*this);
-  l.color = tkw32::ToColorRef(c);
-  l.window_text = false;
-  backend::RepaintControl(*this);
-}
-void Line::SetBorderWidth(int pixels) {
-  auto& l = As<tkw32::LineImpl>(*this);
-  l.width = std::max(1, pixels);
-  l.w = tkw32::ToPixelsX(std::abs(l.x2 - l.x1)) + l.width;
-  l.h = tkw32::ToPixelsY(std::abs(l.y2 - l.y1)) + l.width;
-  backend::RepaintControl(*this);
-}
-void Line::UseWindowTextColor() {
-  As<tkw32::LineImpl>(*this).window_text = true;
-  backend::RepaintControl(*this);
 }
 
 }  // namespace tk

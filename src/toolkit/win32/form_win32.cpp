@@ -187,19 +187,7 @@ float Form::ScaleHeight() const {
   return static_cast<float>(c.bottom) * Tppy();
 }
 
-void Form::SetBorderStyle(FormBorder border) {
-  impl_->border = border;
-  impl_->ApplyStyle();
-}
-void Form::SetShowInTaskbar(bool on) {
-  impl_->in_taskbar = on;
-  impl_->ApplyStyle();
-}
-void Form::SetStartPosition(StartPosition pos) { impl_->start = pos; }
-void Form::SetNoActivate(bool on) {
-  impl_->no_activate = on;
-  impl_->ApplyStyle();
-}
+void backend::ApplyStyle(Form& form) { form.impl().ApplyStyle(); }
 
 void Form::SetIcon(const Bitmap& icon) {
   HICON made = tkw32::MakeIcon(icon);
@@ -209,17 +197,15 @@ void Form::SetIcon(const Bitmap& icon) {
   impl_->icon = made;
 }
 
-bool Form::AutoRedraw() const { return impl_->auto_redraw; }
-void Form::SetAutoRedraw(bool on) { impl_->auto_redraw = on; }
-Color Form::BackColor() const { return impl_->surface.back_color(); }
-void Form::SetBackColor(Color c) {
-  impl_->surface.set_back_color(c);
-  impl_->surface.Clear();  // as the platform does: a new background shows at once
-  if (impl_->back_brush != nullptr) ::DeleteObject(impl_->back_brush);
-  impl_->back_brush = nullptr;
-  ::InvalidateRect(impl_->hwnd, nullptr, FALSE);
+detail::FormBase& backend::FormSettings(const Form& form) { return form.impl(); }
+detail::PersistentImage& backend::FormImage(const Form& form) { return form.impl().surface; }
+void backend::BackgroundChanged(Form& form) {
+  // The labels' brush takes the new colour when next asked for.
+  Form::Impl& impl = form.impl();
+  if (impl.back_brush != nullptr) ::DeleteObject(impl.back_brush);
+  impl.back_brush = nullptr;
+  ::InvalidateRect(impl.hwnd, nullptr, FALSE);
 }
-void Form::Cls() { impl_->surface.Clear(); }
 Handle Form::hwnd() const { return tkw32::ToHandle32(impl_->hwnd); }
 Handle Form::hdc() const { return impl_->surface.hdc(); }
 

@@ -6,15 +6,10 @@
 
 #include <vector>
 
-struct tk::Form::Impl {
+struct tk::Form::Impl : tk::detail::FormBase {
   tk::Form* form = nullptr;
   HWND hwnd = nullptr;
   tkw32::Surface surface;
-  bool auto_redraw = false;
-  FormBorder border = FormBorder::Sizable;
-  bool in_taskbar = true;
-  bool no_activate = false;
-  StartPosition start = StartPosition::Manual;
   bool modal = false;
   bool modal_done = false;
   HICON icon = nullptr;
@@ -52,11 +47,13 @@ BITMAPINFO TopDownDib(int width, int height);
 
 struct PictureBoxImpl : tk::detail::PictureBoxBase {
   Surface surface;
+  tk::detail::PersistentImage& Image() override { return surface; }
   void ApplyGeometry() override { surface.Resize(w, h); }
 };
 
-struct ImageImpl : tk::Control::Impl {
+struct ImageImpl : tk::detail::ImageBase {
   ~ImageImpl() override;
+  void ApplyPicture(const tk::Bitmap& picture) override;
   const tk::Bitmap* picture = nullptr;
   bool opaque = true;
   HICON icon = nullptr;  // made when first drawn, for pictures with a mask
@@ -78,13 +75,6 @@ struct LabelImpl : Windowed<tk::Control::Impl> {
 struct ButtonImpl : Windowed<tk::detail::ButtonBase> {
   WNDPROC base_proc = nullptr;
   void ApplyDefault(tk::Form& parent) override;
-};
-
-struct LineImpl : tk::Control::Impl {
-  float x1 = 0, y1 = 0, x2 = 0, y2 = 0;  // twips
-  COLORREF color = 0;
-  bool window_text = false;
-  int width = 1;
 };
 
 // The font labels and buttons use unless told otherwise: the system's

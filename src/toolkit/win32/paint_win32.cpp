@@ -37,8 +37,9 @@ void PaintForm(tk::Form& form, HDC dc, const RECT& area) {
         if (img->icon == nullptr) img->icon = MakeIcon(*p);
         ::DrawIconEx(dc, ci.x, ci.y, img->icon, p->width, p->height, 0, nullptr, DI_NORMAL);
       }
-    } else if (auto* line = dynamic_cast<LineImpl*>(&ci)) {
-      const COLORREF c = line->window_text ? ::GetSysColor(COLOR_WINDOWTEXT) : line->color;
+    } else if (auto* line = dynamic_cast<tk::detail::LineImpl*>(&ci)) {
+      const COLORREF c =
+          line->window_text ? ::GetSysColor(COLOR_WINDOWTEXT) : ToColorRef(line->color);
       const int x1 = ToPixelsX(line->x1), y1 = ToPixelsY(line->y1);
       const int x2 = ToPixelsX(line->x2), y2 = ToPixelsY(line->y2);
       if (y1 == y2 || x1 == x2) {

@@ -108,10 +108,10 @@ class Scratch {
 }  // namespace
 
 Surface::Surface()
-    : dc_(::CreateCompatibleDC(nullptr)), back_color_(::GetSysColor(COLOR_BTNFACE) & 0xFFFFFF) {
+    : PersistentImage(::GetSysColor(COLOR_BTNFACE), [](tk::Color c) { return ToDib(c); }),
+      dc_(::CreateCompatibleDC(nullptr)) {
   if (dc_ == nullptr) throw tk::Error("cannot create a device context for a persistent image");
   Surfaces()[ToHandle32(dc_)] = this;
-  pixels_.Reset(0, 0, ToDib(back_color_));
 }
 
 Surface::~Surface() {
@@ -124,16 +124,6 @@ Surface* SurfaceFromDC(HDC dc) {
   auto it = Surfaces().find(ToHandle32(dc));
   return it == Surfaces().end() ? nullptr : it->second;
 }
-
-void Surface::Resize(int width, int height) {
-  width = std::max(0, width);
-  height = std::max(0, height);
-  if (width == this->width() && height == this->height()) return;
-  // A new size starts clear in the background colour.
-  pixels_.Reset(width, height, ToDib(back_color_));
-}
-
-void Surface::Clear() { pixels_.FillAll(ToDib(back_color_)); }
 
 COLORREF Surface::Pixel(int x, int y) const {
   if (x < 0 || y < 0 || x >= width() || y >= height()) return CLR_INVALID;
