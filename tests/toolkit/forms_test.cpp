@@ -248,6 +248,45 @@ TEST_F(FormsTest, GeometryIsInTwipsOnWholePixels) {
   EXPECT_FLOAT_EQ(box.Left(), -tk::ScreenWidth());
 }
 
+// A line's box takes its width down and right of its ends, whichever of the
+// two is set first, so that a thick rule is drawn again where it lies.
+TEST_F(FormsTest, ALineBoxTakesItsWidthDownAndRightOfItsEnds) {
+  const float tpx = tk::TwipsPerPixelX();
+  const float tpy = tk::TwipsPerPixelY();
+  auto& line = tk::Get<A>().Controls().Add<tk::Line>("Line1");
+  struct Case {
+    const char* what;
+    int x1, y1, x2, y2;  // pixels
+    int width;
+    int left, top, w, h;  // the box, pixels
+  };
+  const std::vector<Case> cases = {
+      {"across, thin", 0, 10, 100, 10, 1, 0, 10, 101, 1},
+      {"across, thick", 0, 10, 100, 10, 3, 0, 10, 103, 3},
+      {"down, thick", 20, 0, 20, 50, 3, 20, 0, 3, 53},
+      {"slanting, ends reversed", 100, 60, 0, 10, 2, 0, 10, 102, 52},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const auto set_points = [&] {
+      line.SetPoints(static_cast<float>(c.x1) * tpx, static_cast<float>(c.y1) * tpy,
+                     static_cast<float>(c.x2) * tpx, static_cast<float>(c.y2) * tpy);
+    };
+    const auto check = [&] {
+      EXPECT_FLOAT_EQ(line.Left(), static_cast<float>(c.left) * tpx);
+      EXPECT_FLOAT_EQ(line.Top(), static_cast<float>(c.top) * tpy);
+      EXPECT_FLOAT_EQ(line.Width(), static_cast<float>(c.w) * tpx);
+      EXPECT_FLOAT_EQ(line.Height(), static_cast<float>(c.h) * tpy);
+    };
+    line.SetBorderWidth(1);
+    set_points();
+    line.SetBorderWidth(c.width);
+    check();
+    set_points();
+    check();
+  }
+}
+
 TEST_F(FormsTest, ControlsAreAddedUnderFreeNamesAndFoundByName) {
   A& a = tk::Get<A>();
   auto& picture = a.Controls().Add<tk::PictureBox>("WorkPicture");

@@ -1,6 +1,9 @@
 // The backend contract: what the backend-independent code gives every
-// backend (the event guard, deferred destruction, the form list, the test
-// hooks) and what each backend must provide in return (tk::backend).
+// backend (the event guard, deferred destruction, the form list, the rules
+// of closing, keys and units, the test hooks) and what each backend must
+// provide in return: the calls in tk::backend, the hooks of
+// control_state.h's Impl structs, and the toolkit.h functions that are
+// platform calls (windows, the DPI, the screen, popup menus, message box).
 #pragma once
 
 #include <deque>
