@@ -75,9 +75,12 @@ bool PressDialogKey(Form& form, DialogKey key);
 // The button Enter presses, which holds the focus when its form shows.
 CommandButton* DefaultButton(Form& form);
 
-// What tests asked to do once the next popup menu or modal window is up.
-std::deque<std::function<void(testing::PopupView&)>>& PopupHooks();
-std::deque<std::function<void()>>& ModalHooks();
+// What a test asked to do once the next popup menu is up, taken off its
+// queue; empty when none waits.
+std::function<void(testing::PopupView&)> NextPopupHook();
+// A modal window or message box is about to wait: the next modal hook, if
+// any, runs from its loop once it is up.
+void RunModalHook();
 
 }  // namespace tk::detail
 
@@ -91,6 +94,17 @@ void Dismiss(Form& form);
 int RunMainLoop();
 // Leaves the loop RunMainLoop runs.
 void QuitMainLoop();
+// Runs `fn`, guarded, from the loop that is running when it is picked up:
+// a modal window's, a popup menu's, a message box's or the main one.
+void Post(std::function<void()> fn);
+// Shows the form modally; returns once it is unloaded (or the main loop was
+// asked to end). Its form is kept alive and the mouse's press dropped by then.
+void RunModal(Form& form);
+// A modal box with the text and an OK button under the caption.
+void ShowMessageBox(const std::string& caption, const std::string& text);
+// Pops the menu up at the pointer as a popup of the form; returns the entry
+// chosen, or null.
+Menu* TrackPopupMenu(Form& form, Menu& menu);
 // Asks the control's form to draw the control's box again (lightweight
 // controls are drawn by their form).
 void RepaintControl(const Control& control);

@@ -1,9 +1,11 @@
-// The queues of tk::testing's hooks; each backend runs them when its popup
-// menu or modal window is up.
+// The queues of tk::testing's hooks: a modal window's run from its loop once
+// it is up, a popup menu's handed to the backend, which shows it the menu.
 #include "toolkit/common/backend_contract.h"
 #include "toolkit/testing.h"
 
 namespace tk::detail {
+
+namespace {
 
 std::deque<std::function<void(testing::PopupView&)>>& PopupHooks() {
   static std::deque<std::function<void(testing::PopupView&)>> hooks;
@@ -13,6 +15,22 @@ std::deque<std::function<void(testing::PopupView&)>>& PopupHooks() {
 std::deque<std::function<void()>>& ModalHooks() {
   static std::deque<std::function<void()>> hooks;
   return hooks;
+}
+
+}  // namespace
+
+std::function<void(testing::PopupView&)> NextPopupHook() {
+  if (PopupHooks().empty()) return {};
+  auto hook = std::move(PopupHooks().front());
+  PopupHooks().pop_front();
+  return hook;
+}
+
+void RunModalHook() {
+  if (ModalHooks().empty()) return;
+  auto hook = std::move(ModalHooks().front());
+  ModalHooks().pop_front();
+  backend::Post(std::move(hook));
 }
 
 }  // namespace tk::detail

@@ -25,9 +25,6 @@
 namespace tkqt {
 namespace {
 
-using tk::detail::ModalHooks;
-using tk::detail::PopupHooks;
-
 QPointer<QMessageBox>& OpenBox() {
   static QPointer<QMessageBox> box;
   return box;
@@ -170,19 +167,9 @@ class QtPopupView : public tk::testing::PopupView {
 
 }  // namespace
 
-bool HasModalHook() { return !ModalHooks().empty(); }
-
-void RunModalHook() {
-  if (ModalHooks().empty()) return;
-  auto hook = std::move(ModalHooks().front());
-  ModalHooks().pop_front();
-  QTimer::singleShot(0, qApp, [hook] { Guard(hook); });
-}
-
 void RunPopupHook(QMenu* menu) {
-  if (PopupHooks().empty()) return;
-  auto hook = std::move(PopupHooks().front());
-  PopupHooks().pop_front();
+  auto hook = tk::detail::NextPopupHook();
+  if (!hook) return;
   QPointer<QMenu> guard(menu);
   QTimer::singleShot(0, qApp, [hook, guard] {
     if (!guard) return;
@@ -212,9 +199,12 @@ int backend::RunMainLoop() { return QApplication::exec(); }
 
 void backend::QuitMainLoop() { QCoreApplication::exit(0); }
 
-void Form::PopupMenu(Menu& menu) {
-  tkqt::HandlerScope scope;
-  QMenu popup(impl_->widget.get());
+void backend::Post(std::function<void()> fn) {
+  QTimer::singleShot(0, qApp, [fn = std::move(fn)] { Guard(fn); });
+}
+
+Menu* backend::TrackPopupMenu(Form& form, Menu& menu) {
+  QMenu popup(form.impl().widget.get());
   std::map<QAction*, Menu*> actions;
   tkqt::BuildMenu(popup, menu, actions);
   tkqt::LeftButtonOnly left_only;
@@ -226,21 +216,17 @@ void Form::PopupMenu(Menu& menu) {
     sub->installEventFilter(&watch);
   }
   tkqt::RunPopupHook(&popup);
-  detail::Clicks().Cancel();  // the menu takes the mouse
   QAction* chosen = popup.exec(tkqt::PointerPos());
-  if (chosen == nullptr) return;
   auto it = actions.find(chosen);
-  if (it != actions.end() && it->second->OnClick) it->second->OnClick();
+  return it != actions.end() ? it->second : nullptr;
 }
 
-void MsgBox(const std::string& text) {
-  tkqt::HandlerScope scope;
-  QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(AppTitle()),
+void backend::ShowMessageBox(const std::string& caption, const std::string& text) {
+  QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption),
                   QString::fromStdString(text), QMessageBox::Ok);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
   tkqt::OpenBox() = &box;
-  detail::Clicks().Cancel();
-  tkqt::RunModalHook();
+  detail::RunModalHook();
   box.exec();
   tkqt::OpenBox() = nullptr;
 }

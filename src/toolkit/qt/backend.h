@@ -113,7 +113,5 @@ void EndOnSignals();
 
 // Test hooks queued by tk::testing, run once a popup or modal is shown.
 void RunPopupHook(class QMenu* menu);
-void RunModalHook();
-bool HasModalHook();
 
 }  // namespace tkqt

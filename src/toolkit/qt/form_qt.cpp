@@ -124,16 +124,15 @@ void Form::Show() {
   impl_->widget->show();
 }
 
-void Form::ShowModal() {
-  tkqt::HandlerScope scope;   // keeps this form alive until the call returns
-  detail::Clicks().Cancel();  // the dialog takes the mouse
-  impl_->widget->setWindowModality(Qt::ApplicationModal);
-  Show();
+void backend::RunModal(Form& form) {
+  Form::Impl& impl = form.impl();
+  impl.widget->setWindowModality(Qt::ApplicationModal);
+  form.Show();
   QEventLoop loop;
-  impl_->modal_loop = &loop;
-  if (tkqt::HasModalHook()) tkqt::RunModalHook();
-  if (detail::IsListed(*this)) loop.exec();
-  impl_->modal_loop = nullptr;
+  impl.modal_loop = &loop;
+  detail::RunModalHook();
+  if (detail::IsListed(form)) loop.exec();
+  impl.modal_loop = nullptr;
 }
 
 void Form::Hide() {

@@ -72,11 +72,6 @@ HWND HelperWindow() {
   return helper;
 }
 
-void Post(std::function<void()> fn) {
-  PostedWork().push_back(std::move(fn));
-  ::PostMessageW(HelperWindow(), kRunPosted, 0, 0);
-}
-
 HFONT DialogFont() {
   static HFONT font = [] {
     NONCLIENTMETRICSW ncm{};
@@ -159,8 +154,13 @@ void backend::Dismiss(Form& form) {
 
 void backend::QuitMainLoop() { ::PostQuitMessage(0); }
 
-void Form::PopupMenu(Menu& menu) {
-  tkw32::HandlerScope scope;
+void backend::Post(std::function<void()> fn) {
+  tkw32::PostedWork().push_back(std::move(fn));
+  ::PostMessageW(tkw32::HelperWindow(), tkw32::kRunPosted, 0, 0);
+}
+
+Menu* backend::TrackPopupMenu(Form& form, Menu& menu) {
+  HWND owner = form.impl().hwnd;
   std::vector<Menu*> commands;
   HMENU h = tkw32::BuildMenu(menu, commands);
   POINT at;
@@ -168,28 +168,24 @@ void Form::PopupMenu(Menu& menu) {
   // A popup closes on a click elsewhere only while its owner is in the
   // foreground; the user's window gets the foreground back afterwards.
   HWND previous = ::GetForegroundWindow();
-  ::SetForegroundWindow(impl_->hwnd);
-  if (tkw32::HasPopupHook()) tkw32::RunPopupHook(impl_->hwnd, h);
-  detail::Clicks().Cancel();  // the menu takes the mouse
+  ::SetForegroundWindow(owner);
+  tkw32::RunPopupHook(owner, h);
   const int chosen = static_cast<int>(::TrackPopupMenu(
-      h, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, impl_->hwnd, nullptr));
-  ::PostMessageW(impl_->hwnd, WM_NULL, 0, 0);
+      h, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, owner, nullptr));
+  ::PostMessageW(owner, WM_NULL, 0, 0);
   ::DestroyMenu(h);
-  if (previous != nullptr && previous != impl_->hwnd && ::IsWindow(previous))
+  if (previous != nullptr && previous != owner && ::IsWindow(previous))
     ::SetForegroundWindow(previous);
-  if (chosen <= 0 || static_cast<std::size_t>(chosen) > commands.size()) return;
-  Menu* entry = commands[static_cast<std::size_t>(chosen) - 1];
-  if (entry->OnClick) entry->OnClick();
+  if (chosen <= 0 || static_cast<std::size_t>(chosen) > commands.size()) return nullptr;
+  return commands[static_cast<std::size_t>(chosen) - 1];
 }
 
-void MsgBox(const std::string& text) {
-  tkw32::HandlerScope scope;
+void backend::ShowMessageBox(const std::string& caption_utf8, const std::string& text) {
   auto& state = tkw32::MessageBoxState();
-  const std::wstring caption = tkw32::Wide(AppTitle());
+  const std::wstring caption = tkw32::Wide(caption_utf8);
   state.open = true;
   state.caption = caption;
-  detail::Clicks().Cancel();
-  tkw32::RunModalHook();
+  detail::RunModalHook();
   ::MessageBoxW(nullptr, tkw32::Wide(text).c_str(), caption.c_str(),
                 MB_OK | MB_TASKMODAL | MB_TOPMOST | MB_SETFOREGROUND);
   state.open = false;

@@ -105,9 +105,6 @@ tk::Form* FormFromWindow(HWND hwnd);
 // The hidden window that owns dialogs without a taskbar button and carries
 // the backend's own posted work.
 HWND HelperWindow();
-// Runs `fn` from the message loop that is running when it is picked up:
-// the popup menu's, a message box's or ours.
-void Post(std::function<void()> fn);
 
 // The region a window of ours owns as its shape, and its release when the
 // window drops it or goes away; both keep LiveObjectCount honest.
@@ -126,9 +123,6 @@ bool PumpWaiting();
 
 // Test hooks queued by tk::testing, run once a popup or modal is shown.
 void RunPopupHook(HWND owner, HMENU menu);
-bool HasPopupHook();
-void RunModalHook();
-bool HasModalHook();
 
 struct OpenMessageBox {
   bool open = false;

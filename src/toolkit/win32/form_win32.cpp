@@ -227,23 +227,22 @@ void Form::Show() {
     ::SetFocus(static_cast<tkw32::ButtonImpl&>(b->impl()).child);
 }
 
-void Form::ShowModal() {
-  tkw32::HandlerScope scope;  // keeps this form alive until the call returns
+void backend::RunModal(Form& form) {
+  Form::Impl& impl = form.impl();
   // Every other window of ours waits, as with a modal dialog.
   std::vector<HWND> disabled;
   for (Form* f : Forms()) {
     HWND h = f->impl().hwnd;
-    if (f == this || !::IsWindowEnabled(h)) continue;
+    if (f == &form || !::IsWindowEnabled(h)) continue;
     ::EnableWindow(h, FALSE);
     disabled.push_back(h);
   }
-  detail::Clicks().Cancel();  // the dialog takes the mouse
-  impl_->modal = true;
-  impl_->modal_done = false;
-  Show();
-  if (tkw32::HasModalHook()) tkw32::RunModalHook();
+  impl.modal = true;
+  impl.modal_done = false;
+  form.Show();
+  detail::RunModalHook();
   bool quit = false;
-  while (detail::IsListed(*this) && !impl_->modal_done) {
+  while (detail::IsListed(form) && !impl.modal_done) {
     MSG msg;
     const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0) {
@@ -255,7 +254,7 @@ void Form::ShowModal() {
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }
-  impl_->modal = false;
+  impl.modal = false;
   for (HWND h : disabled)
     if (::IsWindow(h)) ::EnableWindow(h, TRUE);
   if (quit) ::PostQuitMessage(0);

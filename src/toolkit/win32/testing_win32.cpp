@@ -8,9 +8,6 @@
 namespace tkw32 {
 namespace {
 
-using tk::detail::ModalHooks;
-using tk::detail::PopupHooks;
-
 struct Item {
   std::wstring caption;
   UINT type = 0;
@@ -156,16 +153,12 @@ std::wstring TextOf(HWND h) {
 
 }  // namespace
 
-bool HasPopupHook() { return !PopupHooks().empty(); }
-bool HasModalHook() { return !ModalHooks().empty(); }
-
-// Posted, so they run from the menu's or the dialog's own loop once it is up.
+// Posted, so that it runs from the menu's own loop once it is up.
 void RunPopupHook(HWND owner, HMENU menu) {
-  if (PopupHooks().empty()) return;
+  auto hook = tk::detail::NextPopupHook();
+  if (!hook) return;
   static unsigned serial = 0;
   const unsigned mine = ++serial;
-  auto hook = std::move(PopupHooks().front());
-  PopupHooks().pop_front();
   Post([hook, owner, menu, mine] {
     Win32PopupView view(owner, menu);
     hook(view);
@@ -183,13 +176,6 @@ void RunPopupHook(HWND owner, HMENU menu) {
       });
     });
   });
-}
-
-void RunModalHook() {
-  if (ModalHooks().empty()) return;
-  auto hook = std::move(ModalHooks().front());
-  ModalHooks().pop_front();
-  Post(hook);
 }
 
 }  // namespace tkw32
