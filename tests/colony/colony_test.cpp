@@ -36,6 +36,10 @@ class Colony : public ColonyTest {
  protected:
   void SetUp() override {
     if (tk::IsLoaded<Form1>()) tk::Unload(tk::Get<Form1>());
+    // frmMenu outlives Form1 (its unload would end the program): its marks as
+    // a fresh program finds them, whatever ran before in this process.
+    if (tk::IsLoaded<frmMenu>())
+      for (tk::Menu* m : tk::Get<frmMenu>().h_k) m->SetChecked(false);
     ColonyTest::SetUp();
   }
 };
@@ -177,6 +181,14 @@ TEST_F(Colony, AfterADesktopChangeTheNextTickLaysTheWindowOutAgainAndTheAntsWalk
   Tick();
   EXPECT_EQ(form->Width(), tk::ScreenWidth() / 2) << "no change noted: laid out only at start";
   EXPECT_EQ(form->GroundY, ground - 600);
+  // The older layout has long settled when the desktop changes: a window
+  // manager's late answer to these resizes must not land after the new one.
+  const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
+  while (std::chrono::steady_clock::now() < settled) {
+    tk::DoEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  EXPECT_EQ(form->Width(), tk::ScreenWidth() / 2);
 
   tk::detail::NoteDesktopChange();
   Tick();
@@ -388,6 +400,10 @@ TEST_F(Colony, LongRunsKeepOneRegionAliveAndNoMore) {
   tk::testing::WhenPopupOpens([](tk::testing::PopupView& v) { v.Choose({"数", "３０匹"}); });
   form->MouseDown(tk::kRightButton, 0, 0, 0);
   form->Timer1.SetEnabled(false);
+  // Hidden: painting makes no gdi objects (the engine's own long test counts
+  // a shown canvas's), and a shown screen-wide window cut to 30 ants takes
+  // Wine milliseconds a tick to reshape and repaint.
+  form->Hide();
   Tick();
   const std::size_t live = gdi::LiveObjectCount();
   for (int tick = 1; tick <= 100000; ++tick) {
