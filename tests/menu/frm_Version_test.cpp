@@ -40,6 +40,7 @@ TEST(frm_Version, IsAFixedTopmostDialogWithoutTaskbarButton) {
     EXPECT_TRUE(t.modal);
     EXPECT_TRUE(t.topmost);
     EXPECT_FALSE(t.in_taskbar);
+    EXPECT_TRUE(t.takes_focus);
     EXPECT_FALSE(t.frameless);
     EXPECT_FALSE(t.resizable);
     EXPECT_FALSE(t.has_minimize);

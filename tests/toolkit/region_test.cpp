@@ -93,6 +93,9 @@ TEST(ExtCreateRegion, RefusesUnusableBlocksWithoutReadingPastThem) {
     EXPECT_EQ(gdi::ExtCreateRegion(&kIdentity, c.count, data), 0u);
     EXPECT_EQ(gdi::ExtCreateRegion(nullptr, c.count, data), 0u);
   }
+  // A byte count without a block behind it.
+  EXPECT_EQ(gdi::ExtCreateRegion(&kIdentity, 64, nullptr), 0u);
+  EXPECT_EQ(gdi::ExtCreateRegion(nullptr, 64, nullptr), 0u);
   EXPECT_EQ(gdi::LiveObjectCount(), live);
 }
 

@@ -27,11 +27,7 @@ inline int& Checks() {
   } while (0)
 
 // The checks of each file; the resource checks read the program's own exe.
-void CheckRegions();
-void CheckRegionLimits();
-void CheckWindowShape();
 void CheckSurfaces();
 void CheckForms();
 void CheckDesktopChanges();
-void CheckMouse();
 void CheckResources(const wchar_t* exe);

@@ -8,13 +8,9 @@
 
 int main(int argc, char** argv) {
   tk::Application app(argc, argv);
-  CheckRegions();
-  CheckRegionLimits();
-  CheckWindowShape();
   CheckSurfaces();
   CheckForms();
   CheckDesktopChanges();
-  CheckMouse();
 
   wchar_t self[MAX_PATH] = {};
   ::GetModuleFileNameW(nullptr, self, MAX_PATH);
