@@ -86,6 +86,14 @@ struct ButtonBase : Control::Impl {
   virtual void ApplyDefault(Form& /*parent*/) {}
 };
 
+// The form's first control of kind C for which `match` holds, or null.
+template <class C, class Match>
+C* FindControl(Form& form, Match&& match) {
+  for (std::size_t i = 0; i < form.Controls().Count(); ++i)
+    if (auto* c = dynamic_cast<C*>(&form.Controls()[i]); c != nullptr && match(*c)) return c;
+  return nullptr;
+}
+
 // The backend's own Impl of a control it made.
 template <class I>
 I& As(const Control& c) {

@@ -171,25 +171,17 @@ void CommandButton::SetCancel(bool on) { Roles(*this).is_cancel = on; }
 namespace detail {
 
 CommandButton* DefaultButton(Form& form) {
-  for (std::size_t i = 0; i < form.Controls().Count(); ++i) {
-    auto* b = dynamic_cast<CommandButton*>(&form.Controls()[i]);
-    if (b != nullptr && Roles(*b).is_default) return b;
-  }
-  return nullptr;
+  return FindControl<CommandButton>(form,
+                                    [](const CommandButton& b) { return Roles(b).is_default; });
 }
 
 bool PressDialogKey(Form& form, DialogKey key) {
-  for (std::size_t i = 0; i < form.Controls().Count(); ++i) {
-    auto* b = dynamic_cast<CommandButton*>(&form.Controls()[i]);
-    if (b == nullptr) continue;
-    const detail::ButtonBase& roles = Roles(*b);
-    if ((key == DialogKey::Enter && roles.is_default) ||
-        (key == DialogKey::Esc && roles.is_cancel)) {
-      b->Press();
-      return true;
-    }
-  }
-  return false;
+  CommandButton* b = FindControl<CommandButton>(form, [key](const CommandButton& b) {
+    return key == DialogKey::Enter ? Roles(b).is_default : Roles(b).is_cancel;
+  });
+  if (b == nullptr) return false;
+  b->Press();
+  return true;
 }
 
 }  // namespace detail

@@ -98,22 +98,19 @@ bool HandleFormMessage(tk::Form* form, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
     case WM_COMMAND: {
       if (HIWORD(wp) != BN_CLICKED || lp == 0) return false;
       const HWND from = reinterpret_cast<HWND>(lp);
-      for (std::size_t i = 0; i < form->Controls().Count(); ++i) {
-        auto* b = dynamic_cast<tk::CommandButton*>(&form->Controls()[i]);
-        if (b == nullptr || static_cast<ButtonImpl&>(b->impl()).child != from) continue;
-        if (b->OnClick) Guard(b->OnClick);
-        return true;
-      }
-      return false;
-    }
-    case WM_TIMER:
-      for (std::size_t i = 0; i < form->Controls().Count(); ++i) {
-        auto* t = dynamic_cast<tk::Timer*>(&form->Controls()[i]);
-        if (t == nullptr || static_cast<TimerImpl&>(t->impl()).id != wp) continue;
-        if (t->OnTimer) Guard(t->OnTimer);
-        return true;
-      }
+      auto* b = tk::detail::FindControl<tk::CommandButton>(*form, [from](tk::CommandButton& c) {
+        return tk::detail::As<ButtonImpl>(c).child == from;
+      });
+      if (b == nullptr) return false;
+      if (b->OnClick) Guard(b->OnClick);
       return true;
+    }
+    case WM_TIMER: {
+      auto* t = tk::detail::FindControl<tk::Timer>(
+          *form, [wp](tk::Timer& c) { return tk::detail::As<TimerImpl>(c).id == wp; });
+      if (t != nullptr && t->OnTimer) Guard(t->OnTimer);
+      return true;
+    }
     case WM_CTLCOLORSTATIC: {
       HDC dc = reinterpret_cast<HDC>(wp);
       ::SetTextColor(dc, ::GetSysColor(COLOR_WINDOWTEXT));
