@@ -306,8 +306,9 @@ TEST_F(EngineTest, AHandlerMayCommitAFrameOfItsOwnDuringTheCommitsYield) {
   };
   timer.SetEnabled(true);
   RGN_Put(0, c, Tx(100), Ty(100));
-  // The tick falls due before the commit, so its yield runs it.
-  std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  // The tick falls due before the commit, so its yield runs it: well past
+  // the shortest period a platform's timer keeps (10 ms on Windows).
+  std::this_thread::sleep_for(std::chrono::milliseconds(30));
   RGN_Update(c);
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(c.Tag, "0,1");
