@@ -96,6 +96,15 @@ TEST_F(WindowTest, EmptyOrOutsideShapesLeaveNothingVisible) {
   }
 }
 
+TEST_F(WindowTest, AShapePartlyOutsideTheWindowShowsOnlyItsPartInside) {
+  Shaped& f = ShownSurface();
+  gdi::SetWindowRgn(f.hwnd(), MakeRegion({{-5, 2, 3, 6}, {kW - 5, kH - 4, kW + 10, kH + 10}}),
+                    gdi::TRUE);
+  tktest::PixelSet shape;
+  EXPECT_EQ(Shape(f, &shape), gdi::COMPLEXREGION);
+  EXPECT_EQ(shape, RectPixels({{0, 2, 3, 6}, {kW - 5, kH - 4, kW, kH}}, kAround));
+}
+
 TEST_F(WindowTest, ARefusedShapeStaysWithTheCaller) {
   const gdi::HRGN rgn = gdi::CreateRectRgn(0, 0, 4, 4);
   EXPECT_EQ(gdi::SetWindowRgn(0x7FFFFFF0u, rgn, gdi::TRUE), 0);
