@@ -2,9 +2,11 @@
 // access, controls, a timer, menus, modal show, message box, yield and end of
 // program. Geometry is in twips, colours are 0x00BBGGRR (red in the low byte).
 //
-// No platform type appears here; a backend folder (qt/, win32/) defines the
-// Impl structs and the member functions. Backend-independent bookkeeping (the
-// loaded-forms list, the Controls collection, menu trees) lives in common/.
+// No platform type appears here. What does not depend on the platform (the
+// loaded-forms list, the Controls collection, menu trees, unloading, the
+// controls' state and units) lives in common/, which also holds the Impl
+// structs' shared part; a backend folder (qt/, win32/) derives them and
+// defines the member functions that are platform calls.
 #pragma once
 
 #include <cstdint>

@@ -1,6 +1,6 @@
 // What every control does the same on every backend: its box in twips over
-// its state in pixels, its visibility, a picture box's settings, and which
-// button Enter and Esc press.
+// its state in pixels, its visibility, the settings of picture boxes, images,
+// timers and lines, and which button Enter and Esc press.
 #include <algorithm>
 #include <cmath>
 

@@ -1,5 +1,5 @@
-// Controls over Qt: picture boxes and images are drawn by their form, labels
-// and buttons are child widgets, the timer is a QTimer.
+// Controls over Qt: picture boxes, images and lines are drawn by their form,
+// labels and buttons are child widgets, the timer is a QTimer.
 #include <QFontInfo>
 
 #include "toolkit/qt/impl.h"
@@ -22,8 +22,6 @@ void ImageImpl::ApplyPicture(const tk::Bitmap& picture) {
 namespace tk {
 
 using detail::As;
-
-namespace {}  // namespace
 
 void backend::RepaintControl(const Control& c) {
   const auto& i = c.impl();
