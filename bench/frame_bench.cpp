@@ -17,6 +17,8 @@
 #include "rgn/mod_RGN_UserFunction.h"
 #include "toolkit/toolkit.h"
 
+namespace pelto {
+
 namespace {
 
 using mod_RGN_UserFunction::GetCanvasHeight;
@@ -78,7 +80,10 @@ std::string ScreenConfig(int width, int height) {
 
 }  // namespace
 
+}  // namespace pelto
+
 int main(int argc, char** argv) {
+  using namespace pelto;
   int width = 1920, height = 1080;
   std::vector<char*> args;
   for (int i = 0; i < argc; ++i) {

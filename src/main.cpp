@@ -2,7 +2,7 @@
 #include "toolkit/toolkit.h"
 
 int main(int argc, char** argv) {
-  tk::Application app(argc, argv);
-  tk::Get<Form1>();
+  pelto::tk::Application app(argc, argv);
+  pelto::tk::Get<pelto::Form1>();
   return app.Run();
 }

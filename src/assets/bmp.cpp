@@ -5,7 +5,7 @@
 #include <limits>
 #include <string>
 
-namespace assets {
+namespace pelto::assets {
 namespace {
 
 constexpr std::size_t kFileHeaderSize = 14;
@@ -136,4 +136,4 @@ tk::Bitmap DecodeBmp(std::span<const std::uint8_t> data) {
   return bitmap;
 }
 
-}  // namespace assets
+}  // namespace pelto::assets

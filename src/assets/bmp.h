@@ -10,7 +10,7 @@
 
 #include "toolkit/toolkit.h"
 
-namespace assets {
+namespace pelto::assets {
 
 class BmpError : public std::runtime_error {
  public:
@@ -21,4 +21,4 @@ class BmpError : public std::runtime_error {
 // file stores its rows.
 tk::Bitmap DecodeBmp(std::span<const std::uint8_t> data);
 
-}  // namespace assets
+}  // namespace pelto::assets

@@ -9,14 +9,17 @@
 #include "assets/sprites.h"
 #include "toolkit/toolkit.h"
 
+namespace pelto {
+
 class frm_RGN_Picture : public tk::Form {
  public:
   frm_RGN_Picture();
 
-  // The image control of frame 0 to 11; any other index is
-  // pelto::OutOfRangeError.
+  // The image control of frame 0 to 11; any other index is OutOfRangeError.
   tk::Image& pPicture(int index) const;
 
  private:
   std::array<tk::Image*, assets::kSpriteFrames> pPicture_{};
 };
+
+}  // namespace pelto

@@ -7,7 +7,7 @@
 #include "assets/run_record.h"
 #include "assets/sprites.h"
 
-namespace mod_RGN_Data {
+namespace pelto::mod_RGN_Data {
 
 // The records are read off the built-in pictures rather than kept as a second
 // copy of the art. They decode the BMP bytes themselves, so filling the table
@@ -23,4 +23,4 @@ void RGN_LoadData() {
   }
 }
 
-}  // namespace mod_RGN_Data
+}  // namespace pelto::mod_RGN_Data

@@ -3,7 +3,7 @@
 #include <array>
 #include <string_view>
 
-namespace assets {
+namespace pelto::assets {
 namespace {
 
 constexpr int kSize = 32;
@@ -230,4 +230,4 @@ tk::Bitmap DecodeIco(std::span<const std::uint8_t> ico) {
   return out;
 }
 
-}  // namespace assets
+}  // namespace pelto::assets

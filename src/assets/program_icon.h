@@ -8,7 +8,7 @@
 
 #include "toolkit/toolkit.h"
 
-namespace assets {
+namespace pelto::assets {
 
 // Icon data that cannot be decoded: truncated, inconsistent or of a kind
 // the decoder does not handle.
@@ -28,4 +28,4 @@ tk::Bitmap ProgramIcon();
 // else, and never reads outside `ico`.
 tk::Bitmap DecodeIco(std::span<const std::uint8_t> ico);
 
-}  // namespace assets
+}  // namespace pelto::assets

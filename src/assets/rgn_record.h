@@ -7,12 +7,16 @@
 
 #include "toolkit/gdi.h"
 
+namespace pelto {
+
 struct RgnRecord {
-  gdi::RGNDATAHEADER rdh;
-  std::array<gdi::RECT, 32> rects;
+  tk::gdi::RGNDATAHEADER rdh;
+  std::array<tk::gdi::RECT, 32> rects;
 };
 static_assert(sizeof(RgnRecord) == 544);
 static_assert(std::endian::native == std::endian::little,
               "region records are stored little-endian, as the region call reads them");
 
 constexpr int kRgnFrames = 13;  // frames 0 to 11, and an empty record 12
+
+}  // namespace pelto

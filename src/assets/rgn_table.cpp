@@ -1,9 +1,9 @@
 #include "assets/rgn_table.h"
 
-namespace mod_RGN_Proc {
+namespace pelto::mod_RGN_Proc {
 
 // Zero from program start: record 12 is never written.
 std::array<RgnRecord, kRgnFrames> RgnTable{};
 bool RgnLoaded = false;
 
-}  // namespace mod_RGN_Proc
+}  // namespace pelto::mod_RGN_Proc

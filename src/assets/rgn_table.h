@@ -7,9 +7,9 @@
 
 #include "assets/rgn_record.h"
 
-namespace mod_RGN_Proc {
+namespace pelto::mod_RGN_Proc {
 
 extern std::array<RgnRecord, kRgnFrames> RgnTable;
 extern bool RgnLoaded;
 
-}  // namespace mod_RGN_Proc
+}  // namespace pelto::mod_RGN_Proc

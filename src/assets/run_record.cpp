@@ -5,13 +5,13 @@
 
 #include "base/arith.h"
 
-namespace assets {
+namespace pelto::assets {
 
 RgnRecord RunRecord(const tk::Bitmap& picture) {
   if (picture.width < 0 || picture.height < 0 ||
       picture.argb.size() !=
           static_cast<std::size_t>(picture.width) * static_cast<std::size_t>(picture.height))
-    throw pelto::InvalidArgumentError("a bitmap's pixels do not match its size");
+    throw InvalidArgumentError("a bitmap's pixels do not match its size");
 
   // Decoded pictures are opaque; only the colour decides.
   const auto black = [&](int x, int y) {
@@ -28,20 +28,20 @@ RgnRecord RunRecord(const tk::Bitmap& picture) {
       }
       const int left = x;
       while (x < picture.width && black(x, y)) ++x;
-      if (count == record.rects.size()) throw pelto::OutOfRangeError();
+      if (count == record.rects.size()) throw OutOfRangeError();
       record.rects[count++] = {left, y, x, y + 1};
     }
   }
 
-  gdi::RGNDATAHEADER& h = record.rdh;
-  h.dwSize = sizeof(gdi::RGNDATAHEADER);
-  h.iType = gdi::RDH_RECTANGLES;
-  h.nCount = static_cast<gdi::DWORD>(count);
-  h.nRgnSize = static_cast<gdi::DWORD>(count * sizeof(gdi::RECT));
+  tk::gdi::RGNDATAHEADER& h = record.rdh;
+  h.dwSize = sizeof(tk::gdi::RGNDATAHEADER);
+  h.iType = tk::gdi::RDH_RECTANGLES;
+  h.nCount = static_cast<tk::gdi::DWORD>(count);
+  h.nRgnSize = static_cast<tk::gdi::DWORD>(count * sizeof(tk::gdi::RECT));
   if (count > 0) {
     h.rcBound = record.rects[0];
     for (std::size_t i = 1; i < count; ++i) {
-      const gdi::RECT& r = record.rects[i];
+      const tk::gdi::RECT& r = record.rects[i];
       h.rcBound.left = std::min(h.rcBound.left, r.left);
       h.rcBound.top = std::min(h.rcBound.top, r.top);
       h.rcBound.right = std::max(h.rcBound.right, r.right);
@@ -51,4 +51,4 @@ RgnRecord RunRecord(const tk::Bitmap& picture) {
   return record;
 }
 
-}  // namespace assets
+}  // namespace pelto::assets

@@ -5,7 +5,7 @@
 
 #include "base/arith.h"
 
-namespace assets {
+namespace pelto::assets {
 namespace {
 
 // The art of the three walking phases, facing left: rows 25 to 33 of the
@@ -196,8 +196,8 @@ constexpr std::array<Bmp, kSpriteFrames> kSprites = BuildSprites();
 }  // namespace
 
 std::span<const std::uint8_t, kSpriteBmpSize> SpriteBmp(int frame) {
-  if (frame < 0 || frame >= kSpriteFrames) throw pelto::OutOfRangeError();
+  if (frame < 0 || frame >= kSpriteFrames) throw OutOfRangeError();
   return kSprites[frame];
 }
 
-}  // namespace assets
+}  // namespace pelto::assets

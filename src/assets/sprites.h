@@ -7,14 +7,14 @@
 #include <cstdint>
 #include <span>
 
-namespace assets {
+namespace pelto::assets {
 
 constexpr int kSpriteFrames = 12;
 constexpr int kSpriteWidth = 27;   // pixels
 constexpr int kSpriteHeight = 35;  // pixels; the ant's feet stand on row 33
 constexpr std::size_t kSpriteBmpSize = 678;
 
-// The BMP bytes of frame 0 to 11; any other frame is pelto::OutOfRangeError.
+// The BMP bytes of frame 0 to 11; any other frame is OutOfRangeError.
 std::span<const std::uint8_t, kSpriteBmpSize> SpriteBmp(int frame);
 
-}  // namespace assets
+}  // namespace pelto::assets

@@ -9,6 +9,8 @@
 #include "menu/frmMenu.h"
 #include "rgn/mod_RGN_UserFunction.h"
 
+namespace pelto {
+
 using namespace mod_RGN_UserFunction;
 
 namespace {
@@ -37,14 +39,14 @@ Form1::Form1() : tk::Form("Form1"), Timer1(Controls().Add<tk::Timer>("Timer1")) 
 }
 
 void Form1::Load() {
-  colony_random::Randomize(
+  colony::Randomize(
       static_cast<std::uint64_t>(std::chrono::system_clock::now().time_since_epoch().count()));
   PatternCount = 3;
   AntCount = 10;
   tk::Get<frmMenu>().h_k[2]->SetChecked(true);
   AntCountChoices = {1, 5, 10, 20, 30};
   desktop_seen_ = tk::DesktopChanges();
-  GroundY = pelto::CheckedSub(GetCanvasHeight(), PixelToTwipsY(34));
+  GroundY = CheckedSub(GetCanvasHeight(), PixelToTwipsY(34));
   CreateAnts();
   SetTopMost(*this);
 }
@@ -64,7 +66,7 @@ void Form1::FollowDesktop() {
   const std::uint64_t changes = tk::DesktopChanges();
   if (changes == desktop_seen_) return;
   desktop_seen_ = changes;
-  GroundY = pelto::CheckedSub(GetCanvasHeight(), PixelToTwipsY(34));
+  GroundY = CheckedSub(GetCanvasHeight(), PixelToTwipsY(34));
   RGN_Init(*this, 1);
 }
 
@@ -75,7 +77,7 @@ void Form1::MouseDown(int button, int /*shift*/, float /*x*/, float /*y*/) {
     PopupMenu(*menu.mpop);
     std::size_t i = 0;
     while (i < menu.h_k.size() && !menu.h_k[i]->Checked()) ++i;
-    if (i >= AntCountChoices.size()) throw pelto::OutOfRangeError();
+    if (i >= AntCountChoices.size()) throw OutOfRangeError();
     if (AntCountChoices[i] != AntCount) {
       ReleaseSpritePictures();
       AntCount = AntCountChoices[i];
@@ -91,22 +93,21 @@ void Form1::Click() {
 }
 
 void Form1::CreateAnts() {
-  MeetA = pelto::ToInt32(AntCount);
-  MeetB = pelto::ToInt32(AntCount);
-  Ants.assign(static_cast<std::size_t>(pelto::ToInt32(AntCount)), AntData{});
+  MeetA = ToInt32(AntCount);
+  MeetB = ToInt32(AntCount);
+  Ants.assign(static_cast<std::size_t>(ToInt32(AntCount)), AntData{});
   RGN_Init(*this, 1);
   const double W = tk::ScreenWidth();
   for (AntData& ant : Ants) {
     ant.PatternBase = 0;
-    const int d = pelto::FloorToInt(2 * colony_random::Rnd());
-    ant.PosX = pelto::FloorToInt(colony_random::Rnd() * W);
+    const int d = FloorToInt(2 * colony::Rnd());
+    ant.PosX = FloorToInt(colony::Rnd() * W);
     if (d == 0) {
-      ant.Speed = pelto::FloorToInt(5 * colony_random::Rnd()) + 20;
-      ant.Pattern = static_cast<float>(pelto::FloorToInt(colony_random::Rnd() * PatternCount));
+      ant.Speed = FloorToInt(5 * colony::Rnd()) + 20;
+      ant.Pattern = static_cast<float>(FloorToInt(colony::Rnd() * PatternCount));
     } else {
-      ant.Speed = -(pelto::FloorToInt(5 * colony_random::Rnd()) * 4 + 20);
-      ant.Pattern =
-          static_cast<float>(pelto::FloorToInt(colony_random::Rnd() * PatternCount)) + PatternCount;
+      ant.Speed = -(FloorToInt(5 * colony::Rnd()) * 4 + 20);
+      ant.Pattern = static_cast<float>(FloorToInt(colony::Rnd() * PatternCount)) + PatternCount;
     }
     ant.Color = 0;
     RGN_Put(static_cast<double>(ant.Pattern + static_cast<float>(ant.PatternBase)), *this,
@@ -117,13 +118,13 @@ void Form1::CreateAnts() {
 
 void Form1::MoveAnts() {
   const float W = tk::ScreenWidth();
-  const std::int32_t n = pelto::ToInt32(AntCount);
+  const std::int32_t n = ToInt32(AntCount);
   for (std::int32_t i = 0; i < n; ++i) {
     AntData& ant = Ants.at(static_cast<std::size_t>(i));
     double frame = ant.Pattern + static_cast<float>(ant.PatternBase);
     if (i != MeetA && i != MeetB) {
-      ant.PosX = pelto::CheckedSub(ant.PosX, ant.Speed);
-      if (ant.PosX < -PixelToTwipsX(10) && ant.Speed > 0) ant.PosX = pelto::ToInt32(W);
+      ant.PosX = CheckedSub(ant.PosX, ant.Speed);
+      if (ant.PosX < -PixelToTwipsX(10) && ant.Speed > 0) ant.PosX = ToInt32(W);
       if (static_cast<double>(W) < static_cast<double>(ant.PosX) && ant.Speed < 0)
         ant.PosX = -PixelToTwipsX(10);
       ant.Pattern = ant.Pattern + 1;
@@ -141,20 +142,20 @@ void Form1::MoveAnts() {
 
 void Form1::CheckEncounters() {
   if (static_cast<double>(MeetA) != static_cast<double>(AntCount)) {
-    MeetTimer = pelto::CheckedSub(MeetTimer, 1);
+    MeetTimer = CheckedSub(MeetTimer, 1);
     if (MeetTimer == 0) {
       ReleaseSpritePictures();
-      MeetA = pelto::ToInt32(AntCount);
-      MeetB = pelto::ToInt32(AntCount);
+      MeetA = ToInt32(AntCount);
+      MeetB = ToInt32(AntCount);
     }
     return;
   }
   const auto front = [](const AntData& a) {
     const std::int32_t px = TwipsToPixelX(a.PosX);
-    return a.Speed > 0 ? px : pelto::CheckedAdd(px, 25);
+    return a.Speed > 0 ? px : CheckedAdd(px, 25);
   };
   const auto heading = [](const AntData& a) { return a.Speed > 0 ? 0 : 1; };
-  const std::int32_t n = pelto::ToInt32(AntCount);
+  const std::int32_t n = ToInt32(AntCount);
   bool found = false;
   std::int32_t a = 0;
   std::int32_t b = 0;
@@ -165,7 +166,7 @@ void Form1::CheckEncounters() {
     for (std::int32_t j = i; j <= n - 1; ++j) {
       const AntData& aj = Ants.at(static_cast<std::size_t>(j));
       // Last matching pair in loop order wins.
-      if (pelto::CheckedSub(fi, front(aj)) / 2 == 0 && hi != heading(aj)) {
+      if (CheckedSub(fi, front(aj)) / 2 == 0 && hi != heading(aj)) {
         found = true;
         a = i;
         b = j;
@@ -178,3 +179,5 @@ void Form1::CheckEncounters() {
     MeetTimer = kGreetingTicks;
   }
 }
+
+}  // namespace pelto

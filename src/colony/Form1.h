@@ -8,6 +8,8 @@
 #include "colony/AntData.h"
 #include "toolkit/toolkit.h"
 
+namespace pelto {
+
 class Form1 : public tk::Form {
  public:
   Form1();
@@ -38,3 +40,5 @@ class Form1 : public tk::Form {
  private:
   std::uint64_t desktop_seen_ = 0;  // the desktop's changes laid out for
 };
+
+}  // namespace pelto

@@ -2,7 +2,7 @@
 
 #include <random>
 
-namespace colony_random {
+namespace pelto::colony {
 
 namespace {
 std::mt19937_64& Engine() {
@@ -18,4 +18,4 @@ double Rnd() {
   return static_cast<double>(Engine()() >> 11) * 0x1.0p-53;
 }
 
-}  // namespace colony_random
+}  // namespace pelto::colony

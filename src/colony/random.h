@@ -3,11 +3,11 @@
 
 #include <cstdint>
 
-namespace colony_random {
+namespace pelto::colony {
 
 // Starts the sequence afresh from a seed (the clock, once per run).
 void Randomize(std::uint64_t seed);
 // The next value of the sequence, in [0, 1).
 double Rnd();
 
-}  // namespace colony_random
+}  // namespace pelto::colony

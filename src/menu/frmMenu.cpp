@@ -6,6 +6,8 @@
 #include "menu/frm_Version.h"
 #include "rgn/mod_RGN_UserFunction.h"
 
+namespace pelto {
+
 frmMenu::frmMenu() : tk::Form("frmMenu") {
   mpop = &AddMenu(nullptr, "mpop", "mpop");
 
@@ -53,3 +55,5 @@ void frmMenu::QueryUnload(bool& /*cancel*/, tk::UnloadMode /*mode*/) {
   mod_RGN_UserFunction::UnloadOtherForms(Name());
   tk::End();
 }
+
+}  // namespace pelto

@@ -7,6 +7,8 @@
 
 #include "toolkit/toolkit.h"
 
+namespace pelto {
+
 class frmMenu : public tk::Form {
  public:
   frmMenu();
@@ -28,3 +30,5 @@ class frmMenu : public tk::Form {
   void mver_Click();
   void mend_Click();
 };
+
+}  // namespace pelto

@@ -4,6 +4,8 @@
 #include "pelto_version.h"
 #include "toolkit/gdi.h"
 
+namespace pelto {
+
 namespace {
 constexpr tk::Color kWhite = 0x00FFFFFF;
 }
@@ -61,6 +63,8 @@ frm_Version::frm_Version()
 
 // Topmost before it shows, so it opens in front of the ants' window.
 void frm_Version::Load() {
-  static_cast<void>(
-      gdi::SetWindowPos(hwnd(), gdi::HWND_TOPMOST, 0, 0, 0, 0, gdi::SWP_NOMOVE | gdi::SWP_NOSIZE));
+  static_cast<void>(tk::gdi::SetWindowPos(hwnd(), tk::gdi::HWND_TOPMOST, 0, 0, 0, 0,
+                                          tk::gdi::SWP_NOMOVE | tk::gdi::SWP_NOSIZE));
 }
+
+}  // namespace pelto

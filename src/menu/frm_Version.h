@@ -4,6 +4,8 @@
 
 #include "toolkit/toolkit.h"
 
+namespace pelto {
+
 class frm_Version : public tk::Form {
  public:
   frm_Version();
@@ -19,3 +21,5 @@ class frm_Version : public tk::Form {
   tk::Line& Line1_3;
   tk::Line& Line1_4;
 };
+
+}  // namespace pelto

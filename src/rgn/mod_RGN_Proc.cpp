@@ -14,12 +14,12 @@
 #include "rgn/mod_RGN_UserFunction.h"
 #include "toolkit/toolkit.h"
 
-namespace mod_RGN_Proc {
+namespace pelto::mod_RGN_Proc {
 
 namespace {
 
 constexpr const char* kWorkPicture = "WorkPicture";
-constexpr gdi::XFORM kIdentity{1, 0, 0, 1, 0, 0};
+constexpr tk::gdi::XFORM kIdentity{1, 0, 0, 1, 0, 0};
 
 // The value of a decimal number whose text the C library would read as
 // out of range: infinite when it is large, zero when it is small.
@@ -100,12 +100,12 @@ std::string NumberText(double v) {
   return std::string(buf, end);
 }
 
-std::string HandleText(gdi::HRGN h) { return std::to_string(static_cast<std::int32_t>(h)); }
+std::string HandleText(tk::gdi::HRGN h) { return std::to_string(static_cast<std::int32_t>(h)); }
 
 // The mode field as written, everything after the first comma.
 std::string ModeField(const std::string& tag) {
   const auto comma = tag.find(',');
-  if (comma == std::string::npos) throw pelto::InvalidArgumentError();
+  if (comma == std::string::npos) throw InvalidArgumentError();
   return tag.substr(comma + 1);
 }
 
@@ -113,17 +113,17 @@ tk::PictureBox& WorkPicture(tk::Form& canvas) {
   return canvas.Controls().Find<tk::PictureBox>(kWorkPicture);
 }
 
-std::int32_t ToPixelX(double twips) { return pelto::IntDiv(twips, tk::TwipsPerPixelX()); }
-std::int32_t ToPixelY(double twips) { return pelto::IntDiv(twips, tk::TwipsPerPixelY()); }
+std::int32_t ToPixelX(double twips) { return IntDiv(twips, tk::TwipsPerPixelX()); }
+std::int32_t ToPixelY(double twips) { return IntDiv(twips, tk::TwipsPerPixelY()); }
 
 }  // namespace
 
 FrameState ReadFrameState(const std::string& tag) {
   const auto comma = tag.find(',');
-  if (comma == std::string::npos) throw pelto::InvalidArgumentError();
+  if (comma == std::string::npos) throw InvalidArgumentError();
   FrameState st;
   const std::string_view text(tag);
-  st.pending = pelto::ToInt32(LeadingNumber(text.substr(0, comma)));
+  st.pending = ToInt32(LeadingNumber(text.substr(0, comma)));
   st.mode = LeadingNumber(text.substr(comma + 1));
   return st;
 }
@@ -160,79 +160,79 @@ void RGN_Init(tk::Form& canvas, double mode) {
   work->Cls();
 }
 
-gdi::HRGN RGN_CreateImageRegion(double frame, double x, double y) {
-  const std::int32_t index = pelto::ToInt32(frame);
-  if (index < 0 || index >= kRgnFrames) throw pelto::OutOfRangeError();
+tk::gdi::HRGN RGN_CreateImageRegion(double frame, double x, double y) {
+  const std::int32_t index = ToInt32(frame);
+  if (index < 0 || index >= kRgnFrames) throw OutOfRangeError();
   const RgnRecord& record = RgnTable[static_cast<std::size_t>(index)];
-  const std::int32_t bytes = pelto::CheckedAdd(static_cast<std::int32_t>(record.rdh.dwSize),
-                                               static_cast<std::int32_t>(record.rdh.nRgnSize));
-  gdi::HRGN region = 0;
+  const std::int32_t bytes = CheckedAdd(static_cast<std::int32_t>(record.rdh.dwSize),
+                                        static_cast<std::int32_t>(record.rdh.nRgnSize));
+  tk::gdi::HRGN region = 0;
   // A count beyond the record would make the region call read past it.
   if (bytes > 0 && static_cast<std::size_t>(bytes) <= sizeof(RgnRecord))
-    region = gdi::ExtCreateRegion(&kIdentity, static_cast<gdi::DWORD>(bytes),
-                                  reinterpret_cast<const gdi::RGNDATA*>(&record));
+    region = tk::gdi::ExtCreateRegion(&kIdentity, static_cast<tk::gdi::DWORD>(bytes),
+                                      reinterpret_cast<const tk::gdi::RGNDATA*>(&record));
   if (region == 0) {
     tk::MsgBox("It failed in reading of region data.");
     tk::End(1);
   }
-  if (x != 0 || y != 0) gdi::OffsetRgn(region, ToPixelX(x), ToPixelY(y));
+  if (x != 0 || y != 0) tk::gdi::OffsetRgn(region, ToPixelX(x), ToPixelY(y));
   return region;
 }
 
-gdi::HRGN RGN_CombineImageRegion(gdi::HRGN pending, double frame, double x, double y) {
-  const gdi::HRGN region = RGN_CreateImageRegion(frame, x, y);
+tk::gdi::HRGN RGN_CombineImageRegion(tk::gdi::HRGN pending, double frame, double x, double y) {
+  const tk::gdi::HRGN region = RGN_CreateImageRegion(frame, x, y);
   if (pending != 0) {
-    gdi::CombineRgn(region, pending, region, gdi::RGN_OR);
-    gdi::DeleteObject(pending);
+    tk::gdi::CombineRgn(region, pending, region, tk::gdi::RGN_OR);
+    tk::gdi::DeleteObject(pending);
   }
   return region;
 }
 
 void RGN_DrawImage(double frame, tk::Form& canvas, double x, double y) {
-  const gdi::HRGN clip = RGN_CreateImageRegion(frame, 0, 0);
-  gdi::OffsetRgn(clip, ToPixelX(x), ToPixelY(y));
+  const tk::gdi::HRGN clip = RGN_CreateImageRegion(frame, 0, 0);
+  tk::gdi::OffsetRgn(clip, ToPixelX(x), ToPixelY(y));
   tk::PictureBox& work = WorkPicture(canvas);
-  gdi::SelectClipRgn(work.hdc(), clip);
-  const tk::Image& picture = tk::Get<frm_RGN_Picture>().pPicture(pelto::ToInt16(frame));
-  work.PaintPicture(picture.Picture(), static_cast<float>(x), static_cast<float>(y), gdi::SRCCOPY);
-  gdi::SelectClipRgn(work.hdc(), 0);
-  gdi::DeleteObject(clip);
+  tk::gdi::SelectClipRgn(work.hdc(), clip);
+  const tk::Image& picture = tk::Get<frm_RGN_Picture>().pPicture(ToInt16(frame));
+  work.PaintPicture(picture.Picture(), static_cast<float>(x), static_cast<float>(y),
+                    tk::gdi::SRCCOPY);
+  tk::gdi::SelectClipRgn(work.hdc(), 0);
+  tk::gdi::DeleteObject(clip);
 }
 
 void RGN_Put(double frame, tk::Form& canvas, double x, double y, std::optional<double> colour) {
   const FrameState st = ReadFrameState(canvas.Tag);
-  const auto pending = static_cast<gdi::HRGN>(st.pending);
-  const gdi::HRGN next = RGN_CombineImageRegion(pending, frame, x, y);
+  const auto pending = static_cast<tk::gdi::HRGN>(st.pending);
+  const tk::gdi::HRGN next = RGN_CombineImageRegion(pending, frame, x, y);
   if (st.mode == 1) {
     if (pending == 0) WorkPicture(canvas).Cls();
     RGN_DrawImage(frame, canvas, x, y);
   }
   canvas.Tag = HandleText(next) + "," + NumberText(st.mode);
   if (st.mode == 2) {
-    const tk::Color fill =
-        colour ? static_cast<tk::Color>(pelto::ToInt32(*colour)) : canvas.BackColor();
-    const gdi::LOGBRUSH lb{gdi::BS_SOLID, fill, 0};
-    const gdi::HBRUSH brush = gdi::CreateBrushIndirect(&lb);
-    const gdi::HRGN shape = RGN_CreateImageRegion(frame, x, y);
-    gdi::FillRgn(WorkPicture(canvas).hdc(), shape, brush);
-    gdi::DeleteObject(brush);
-    gdi::DeleteObject(shape);
+    const tk::Color fill = colour ? static_cast<tk::Color>(ToInt32(*colour)) : canvas.BackColor();
+    const tk::gdi::LOGBRUSH lb{tk::gdi::BS_SOLID, fill, 0};
+    const tk::gdi::HBRUSH brush = tk::gdi::CreateBrushIndirect(&lb);
+    const tk::gdi::HRGN shape = RGN_CreateImageRegion(frame, x, y);
+    tk::gdi::FillRgn(WorkPicture(canvas).hdc(), shape, brush);
+    tk::gdi::DeleteObject(brush);
+    tk::gdi::DeleteObject(shape);
   }
 }
 
 void RGN_Update(tk::Form& canvas) {
   const FrameState st = ReadFrameState(canvas.Tag);
   const std::string mode_field = ModeField(canvas.Tag);
-  const auto pending = static_cast<gdi::HRGN>(st.pending);
-  gdi::RECT box{0, 0, 0, 0};
-  gdi::GetRgnBox(pending, &box);  // before the window takes the region
-  gdi::SetWindowRgn(canvas.hwnd(), pending, gdi::TRUE);
+  const auto pending = static_cast<tk::gdi::HRGN>(st.pending);
+  tk::gdi::RECT box{0, 0, 0, 0};
+  tk::gdi::GetRgnBox(pending, &box);  // before the window takes the region
+  tk::gdi::SetWindowRgn(canvas.hwnd(), pending, tk::gdi::TRUE);
   if (st.mode == 1 || st.mode == 2) {
     canvas.Cls();
-    const std::int32_t width = pelto::CheckedSub(box.right, box.left);
-    const std::int32_t height = pelto::CheckedSub(box.bottom, box.top);
-    gdi::BitBlt(canvas.hdc(), box.left, box.top, width, height, WorkPicture(canvas).hdc(), box.left,
-                box.top, gdi::SRCCOPY);
+    const std::int32_t width = CheckedSub(box.right, box.left);
+    const std::int32_t height = CheckedSub(box.bottom, box.top);
+    tk::gdi::BitBlt(canvas.hdc(), box.left, box.top, width, height, WorkPicture(canvas).hdc(),
+                    box.left, box.top, tk::gdi::SRCCOPY);
   }
   canvas.Tag = "0," + mode_field;
   tk::DoEvents();
@@ -246,4 +246,4 @@ void UnloadOtherForms(const std::string& name) {
   }
 }
 
-}  // namespace mod_RGN_Proc
+}  // namespace pelto::mod_RGN_Proc

@@ -10,19 +10,19 @@
 #include "assets/rgn_table.h"
 #include "toolkit/gdi.h"
 
-namespace tk {
+namespace pelto::tk {
 class Form;
 }
 
-namespace mod_RGN_Proc {
+namespace pelto::mod_RGN_Proc {
 
 void RGN_Init(tk::Form& canvas, double mode);
 void RGN_Put(double frame, tk::Form& canvas, double x, double y, std::optional<double> colour);
 void RGN_Update(tk::Form& canvas);
 void UnloadOtherForms(const std::string& name);
 
-gdi::HRGN RGN_CreateImageRegion(double frame, double x, double y);
-gdi::HRGN RGN_CombineImageRegion(gdi::HRGN pending, double frame, double x, double y);
+tk::gdi::HRGN RGN_CreateImageRegion(double frame, double x, double y);
+tk::gdi::HRGN RGN_CombineImageRegion(tk::gdi::HRGN pending, double frame, double x, double y);
 void RGN_DrawImage(double frame, tk::Form& canvas, double x, double y);
 
 // The frame state kept in a canvas's Tag.
@@ -32,4 +32,4 @@ struct FrameState {
 };
 FrameState ReadFrameState(const std::string& tag);
 
-}  // namespace mod_RGN_Proc
+}  // namespace pelto::mod_RGN_Proc

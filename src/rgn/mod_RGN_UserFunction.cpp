@@ -5,7 +5,7 @@
 #include "toolkit/gdi.h"
 #include "toolkit/toolkit.h"
 
-namespace mod_RGN_UserFunction {
+namespace pelto::mod_RGN_UserFunction {
 
 void RGN_Init(tk::Form& canvas, double mode) { mod_RGN_Proc::RGN_Init(canvas, mode); }
 
@@ -24,13 +24,14 @@ std::int32_t PixelToTwipsX(double v) { return units::PixelToTwips(v, tk::TwipsPe
 std::int32_t PixelToTwipsY(double v) { return units::PixelToTwips(v, tk::TwipsPerPixelY()); }
 
 std::int32_t GetCanvasHeight() {
-  return units::CanvasHeight(gdi::GetSystemMetrics(gdi::SM_CYFULLSCREEN),
-                             gdi::GetSystemMetrics(gdi::SM_CYCAPTION), tk::TwipsPerPixelY());
+  return units::CanvasHeight(tk::gdi::GetSystemMetrics(tk::gdi::SM_CYFULLSCREEN),
+                             tk::gdi::GetSystemMetrics(tk::gdi::SM_CYCAPTION),
+                             tk::TwipsPerPixelY());
 }
 
 void SetTopMost(tk::Form& form) {
-  gdi::SetWindowPos(form.hwnd(), gdi::HWND_TOPMOST, 0, 0, 0, 0,
-                    gdi::SWP_SHOWWINDOW | gdi::SWP_NOMOVE | gdi::SWP_NOSIZE);
+  tk::gdi::SetWindowPos(form.hwnd(), tk::gdi::HWND_TOPMOST, 0, 0, 0, 0,
+                        tk::gdi::SWP_SHOWWINDOW | tk::gdi::SWP_NOMOVE | tk::gdi::SWP_NOSIZE);
 }
 
-}  // namespace mod_RGN_UserFunction
+}  // namespace pelto::mod_RGN_UserFunction

@@ -5,11 +5,11 @@
 #include <optional>
 #include <string>
 
-namespace tk {
+namespace pelto::tk {
 class Form;
 }
 
-namespace mod_RGN_UserFunction {
+namespace pelto::mod_RGN_UserFunction {
 
 void RGN_Init(tk::Form& canvas, double mode);
 void RGN_Put(double frame, tk::Form& canvas, double x, double y,
@@ -23,4 +23,4 @@ std::int32_t PixelToTwipsY(double v);
 std::int32_t GetCanvasHeight();
 void SetTopMost(tk::Form& form);
 
-}  // namespace mod_RGN_UserFunction
+}  // namespace pelto::mod_RGN_UserFunction

@@ -17,7 +17,7 @@
 #include <cstddef>
 #include <cstdint>
 
-namespace gdi {
+namespace pelto::tk::gdi {
 
 using BOOL = std::int32_t;
 using DWORD = std::uint32_t;
@@ -120,4 +120,4 @@ BOOL SetWindowPos(HWND wnd, HWND insert_after, int x, int y, int cx, int cy, UIN
 // Regions and brushes alive now, window-owned regions included. For tests.
 std::size_t LiveObjectCount();
 
-}  // namespace gdi
+}  // namespace pelto::tk::gdi

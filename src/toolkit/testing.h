@@ -9,7 +9,7 @@
 
 #include "toolkit/toolkit.h"
 
-namespace tk::testing {
+namespace pelto::tk::testing {
 
 // Before the Application is made: the platform the tests run on, unless the
 // environment names one (Qt: offscreen, no display needed).
@@ -84,4 +84,4 @@ struct PixelRect {
 };
 PixelRect ClientRect(Form& form);
 
-}  // namespace tk::testing
+}  // namespace pelto::tk::testing

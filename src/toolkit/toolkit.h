@@ -17,7 +17,7 @@
 #include <typeindex>
 #include <vector>
 
-namespace tk {
+namespace pelto::tk {
 
 // A toolkit service that cannot do what it was asked (a taken control name,
 // an unknown control, a form used after it was unloaded).
@@ -375,4 +375,4 @@ class Application {
   int Run();
 };
 
-}  // namespace tk
+}  // namespace pelto::tk

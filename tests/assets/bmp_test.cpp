@@ -12,6 +12,8 @@
 
 #include "assets/sprites.h"
 
+namespace pelto {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -247,3 +249,5 @@ TEST(DecodeBmp, IndicesOutsideAShortTableAreRefusedAtEveryDepth) {
 }
 
 }  // namespace
+
+}  // namespace pelto

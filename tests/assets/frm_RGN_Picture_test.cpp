@@ -12,6 +12,8 @@
 #include "assets/sprites.h"
 #include "base/arith.h"
 
+namespace pelto {
+
 namespace {
 
 using assets::kSpriteFrames;
@@ -62,8 +64,8 @@ TEST_F(PictureForm, EachImageHoldsItsFramesBuiltInPicture) {
 
 TEST_F(PictureForm, NoImageOutsideTheTwelveFrames) {
   frm_RGN_Picture& form = tk::Get<frm_RGN_Picture>();
-  EXPECT_THROW(form.pPicture(-1), pelto::OutOfRangeError);
-  EXPECT_THROW(form.pPicture(12), pelto::OutOfRangeError);
+  EXPECT_THROW(form.pPicture(-1), OutOfRangeError);
+  EXPECT_THROW(form.pPicture(12), OutOfRangeError);
 }
 
 TEST_F(PictureForm, ReloadingGivesTheSamePictures) {
@@ -85,3 +87,5 @@ TEST_F(PictureForm, ReloadingGivesTheSamePictures) {
 }
 
 }  // namespace
+
+}  // namespace pelto

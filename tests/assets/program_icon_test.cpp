@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace pelto {
+
 namespace {
 
 constexpr std::uint32_t kOpaque = 0xFF000000;
@@ -145,3 +147,5 @@ TEST(DecodeIco, RejectsInconsistentFields) {
 }
 
 }  // namespace
+
+}  // namespace pelto

@@ -16,6 +16,8 @@
 #include "base/arith.h"
 #include "rgn/mod_RGN_Proc.h"
 
+namespace pelto {
+
 namespace {
 
 using assets::kSpriteFrames;
@@ -26,11 +28,11 @@ using mod_RGN_Proc::RgnTable;
 constexpr std::uint32_t kBlack = 0xFF000000;
 constexpr std::uint32_t kWhite = 0xFFFFFFFF;
 
-bool operator==(const gdi::RECT& a, const gdi::RECT& b) {
+bool operator==(const tk::gdi::RECT& a, const tk::gdi::RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 
-std::string Str(const gdi::RECT& r) {
+std::string Str(const tk::gdi::RECT& r) {
   return "(" + std::to_string(r.left) + ", " + std::to_string(r.top) + ", " +
          std::to_string(r.right) + ", " + std::to_string(r.bottom) + ")";
 }
@@ -65,7 +67,7 @@ class RegionTable : public ::testing::Test {
 TEST_F(RegionTable, HeadersOfTheTwelveFrames) {
   struct Header {
     std::uint32_t count, size;
-    gdi::RECT bound;
+    tk::gdi::RECT bound;
     std::uint32_t bytes;  // handed to the region call
   };
   const std::array<Header, kSpriteFrames> expected = {{
@@ -84,7 +86,7 @@ TEST_F(RegionTable, HeadersOfTheTwelveFrames) {
   }};
   for (int n = 0; n < kSpriteFrames; ++n) {
     SCOPED_TRACE("frame " + std::to_string(n));
-    const gdi::RGNDATAHEADER& h = RgnTable[n].rdh;
+    const tk::gdi::RGNDATAHEADER& h = RgnTable[n].rdh;
     EXPECT_EQ(h.dwSize, 32u);
     EXPECT_EQ(h.iType, 1u);
     EXPECT_EQ(h.nCount, expected[n].count);
@@ -106,7 +108,7 @@ TEST_F(RegionTable, RecordOfFrameZeroRectangleByRectangle) {
       {32, {{6, 7}, {15, 16}, {23, 24}}},
       {33, {{4, 6}, {15, 17}, {24, 26}}},
   };
-  std::vector<gdi::RECT> expected;
+  std::vector<tk::gdi::RECT> expected;
   for (const auto& [row, runs] : rows)
     for (auto [left, right] : runs) expected.push_back({left, row, right, row + 1});
   ASSERT_EQ(expected.size(), 31u);
@@ -114,7 +116,7 @@ TEST_F(RegionTable, RecordOfFrameZeroRectangleByRectangle) {
   const RgnRecord& record = RgnTable[0];
   for (std::size_t i = 0; i < expected.size(); ++i)
     EXPECT_TRUE(record.rects[i] == expected[i]) << "slot " << i << ": " << Str(record.rects[i]);
-  EXPECT_TRUE(record.rects[31] == (gdi::RECT{0, 0, 0, 0}));
+  EXPECT_TRUE(record.rects[31] == (tk::gdi::RECT{0, 0, 0, 0}));
 
   const auto words = Words(record);
   const std::array<std::int32_t, 16> start = {32, 1,  31, 496, 1,  26, 26, 34,
@@ -153,7 +155,7 @@ TEST_F(RegionTable, EveryRecordCoversExactlyTheBlackPixelsInReadingOrder) {
     const RgnRecord& record = RgnTable[n];
     std::vector<int> covered(picture.argb.size(), 0);
     for (std::uint32_t i = 0; i < record.rdh.nCount; ++i) {
-      const gdi::RECT& r = record.rects[i];
+      const tk::gdi::RECT& r = record.rects[i];
       SCOPED_TRACE("slot " + std::to_string(i) + " " + Str(r));
       ASSERT_EQ(r.bottom, r.top + 1);
       ASSERT_LT(r.left, r.right);
@@ -162,7 +164,7 @@ TEST_F(RegionTable, EveryRecordCoversExactlyTheBlackPixelsInReadingOrder) {
       ASSERT_GE(r.top, 0);
       ASSERT_LT(r.top, kSpriteHeight);
       if (i > 0) {
-        const gdi::RECT& prev = record.rects[i - 1];
+        const tk::gdi::RECT& prev = record.rects[i - 1];
         EXPECT_TRUE(prev.top < r.top || (prev.top == r.top && prev.right < r.left));
       }
       EXPECT_FALSE(black(r.left - 1, r.top)) << "run does not start at its left end";
@@ -182,12 +184,12 @@ TEST_F(RegionTable, MirroredFramesHaveMirroredRecords) {
     const RgnRecord& right = RgnTable[n + 3];
     ASSERT_EQ(left.rdh.nCount, right.rdh.nCount);
     // Mirror each rectangle; within a row the order turns round.
-    std::vector<gdi::RECT> mirrored;
+    std::vector<tk::gdi::RECT> mirrored;
     for (std::uint32_t i = 0; i < left.rdh.nCount;) {
       std::uint32_t end = i;
       while (end < left.rdh.nCount && left.rects[end].top == left.rects[i].top) ++end;
       for (std::uint32_t k = end; k-- > i;) {
-        const gdi::RECT& r = left.rects[k];
+        const tk::gdi::RECT& r = left.rects[k];
         mirrored.push_back({27 - r.right, r.top, 27 - r.left, r.bottom});
       }
       i = end;
@@ -200,7 +202,7 @@ TEST_F(RegionTable, MirroredFramesHaveMirroredRecords) {
 TEST_F(RegionTable, SlotsAfterTheFramesRectanglesAndRecordTwelveStayZero) {
   for (int n = 0; n < kSpriteFrames; ++n)
     for (std::size_t i = RgnTable[n].rdh.nCount; i < RgnTable[n].rects.size(); ++i)
-      EXPECT_TRUE(RgnTable[n].rects[i] == (gdi::RECT{0, 0, 0, 0})) << n << " slot " << i;
+      EXPECT_TRUE(RgnTable[n].rects[i] == (tk::gdi::RECT{0, 0, 0, 0})) << n << " slot " << i;
   EXPECT_TRUE(AllZero(RgnTable[12]));
 }
 
@@ -212,7 +214,7 @@ TEST_F(RegionTable, FillingWritesOnlyHeadersAndTheFramesOwnRectangles) {
   mod_RGN_Data::RGN_LoadData();
   for (int n = 0; n < kSpriteFrames; ++n)
     for (std::size_t i = RgnTable[n].rdh.nCount; i < RgnTable[n].rects.size(); ++i)
-      EXPECT_EQ(std::memcmp(&RgnTable[n].rects[i], &marked.rects[i], sizeof(gdi::RECT)), 0)
+      EXPECT_EQ(std::memcmp(&RgnTable[n].rects[i], &marked.rects[i], sizeof(tk::gdi::RECT)), 0)
           << n << " slot " << i;
   EXPECT_EQ(std::memcmp(&RgnTable[12], &marked, sizeof marked), 0);
 }
@@ -247,20 +249,20 @@ TEST(RunRecord, RunsInReadingOrderTouchingTheEdges) {
   EXPECT_EQ(r.rdh.iType, 1u);
   EXPECT_EQ(r.rdh.nCount, 5u);
   EXPECT_EQ(r.rdh.nRgnSize, 80u);
-  EXPECT_TRUE(r.rdh.rcBound == (gdi::RECT{0, 0, 5, 4})) << Str(r.rdh.rcBound);
-  const std::array<gdi::RECT, 5> expected = {
+  EXPECT_TRUE(r.rdh.rcBound == (tk::gdi::RECT{0, 0, 5, 4})) << Str(r.rdh.rcBound);
+  const std::array<tk::gdi::RECT, 5> expected = {
       {{0, 0, 2, 1}, {4, 0, 5, 1}, {0, 2, 1, 3}, {2, 2, 5, 3}, {1, 3, 4, 4}}};
   for (std::size_t i = 0; i < expected.size(); ++i)
     EXPECT_TRUE(r.rects[i] == expected[i]) << i << ": " << Str(r.rects[i]);
   for (std::size_t i = expected.size(); i < r.rects.size(); ++i)
-    EXPECT_TRUE(r.rects[i] == (gdi::RECT{0, 0, 0, 0}));
+    EXPECT_TRUE(r.rects[i] == (tk::gdi::RECT{0, 0, 0, 0}));
 }
 
 TEST(RunRecord, OnlyBlackCounts) {
   const RgnRecord r = assets::RunRecord(FromRows({"gXg", "ggg"}));
   EXPECT_EQ(r.rdh.nCount, 1u);
-  EXPECT_TRUE(r.rects[0] == (gdi::RECT{1, 0, 2, 1}));
-  EXPECT_TRUE(r.rdh.rcBound == (gdi::RECT{1, 0, 2, 1}));
+  EXPECT_TRUE(r.rects[0] == (tk::gdi::RECT{1, 0, 2, 1}));
+  EXPECT_TRUE(r.rdh.rcBound == (tk::gdi::RECT{1, 0, 2, 1}));
 }
 
 TEST(RunRecord, APictureWithoutBlackHasAnEmptyRecord) {
@@ -269,20 +271,22 @@ TEST(RunRecord, APictureWithoutBlackHasAnEmptyRecord) {
   EXPECT_EQ(r.rdh.iType, 1u);
   EXPECT_EQ(r.rdh.nCount, 0u);
   EXPECT_EQ(r.rdh.nRgnSize, 0u);
-  EXPECT_TRUE(r.rdh.rcBound == (gdi::RECT{0, 0, 0, 0}));
+  EXPECT_TRUE(r.rdh.rcBound == (tk::gdi::RECT{0, 0, 0, 0}));
 }
 
 TEST(RunRecord, ThirtyTwoRunsFillTheSlotsAndOneMoreIsOutOfRange) {
   const std::string row16 = "X.X.X.X.X.X.X.X.X.X.X.X.X.X.X.X.";
   EXPECT_EQ(assets::RunRecord(FromRows({row16, row16})).rdh.nCount, 32u);
   EXPECT_THROW(assets::RunRecord(FromRows({row16, row16, "X" + std::string(31, '.')})),
-               pelto::OutOfRangeError);
+               OutOfRangeError);
 }
 
 TEST(RunRecord, ABitmapWhosePixelsDoNotMatchItsSizeIsRefused) {
   tk::Bitmap b = FromRows({"XX", "XX"});
   b.argb.pop_back();
-  EXPECT_THROW(assets::RunRecord(b), pelto::InvalidArgumentError);
+  EXPECT_THROW(assets::RunRecord(b), InvalidArgumentError);
 }
 
 }  // namespace
+
+}  // namespace pelto

@@ -14,6 +14,8 @@
 #include "assets/bmp.h"
 #include "base/arith.h"
 
+namespace pelto {
+
 namespace {
 
 using assets::kSpriteFrames;
@@ -165,8 +167,8 @@ TEST(SpriteBmp, StoresRowsBottomUp) {
 }
 
 TEST(SpriteBmp, FramesOutsideTheTwelveAreOutOfRange) {
-  EXPECT_THROW(assets::SpriteBmp(-1), pelto::OutOfRangeError);
-  EXPECT_THROW(assets::SpriteBmp(12), pelto::OutOfRangeError);
+  EXPECT_THROW(assets::SpriteBmp(-1), OutOfRangeError);
+  EXPECT_THROW(assets::SpriteBmp(12), OutOfRangeError);
 }
 
 TEST(SpritePictures, DecodeTo27By35BlackAndWhiteWithTheFeetOnRow33) {
@@ -251,3 +253,5 @@ TEST(SpritePictures, GreetingMovesTheAntennaTipAndNothingElse) {
 }
 
 }  // namespace
+
+}  // namespace pelto

@@ -17,7 +17,7 @@
 #include "toolkit/gdi.h"
 #include "toolkit/toolkit.h"
 
-namespace colony_test {
+namespace pelto::colony_test {
 
 using Pixel = std::pair<int, int>;  // x, y
 using Mask = std::set<Pixel>;
@@ -50,7 +50,8 @@ inline Mask ExpectedShape(const std::vector<Sprite>& sprites, int width, int hei
 // The visible pixels of the window, read through the window system.
 inline Mask WindowShape(tk::Form& form) {
   Mask m;
-  for (const gdi::RECT& r : test_support::WindowShapeRects(form).value_or(std::vector<gdi::RECT>{}))
+  for (const tk::gdi::RECT& r :
+       test_support::WindowShapeRects(form).value_or(std::vector<tk::gdi::RECT>{}))
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x) m.insert({x, y});
   return m;
@@ -116,4 +117,4 @@ inline AntData Ant(std::int32_t pos, std::int32_t speed, float pattern) {
   return a;
 }
 
-}  // namespace colony_test
+}  // namespace pelto::colony_test

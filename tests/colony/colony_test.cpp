@@ -15,6 +15,8 @@
 #include "toolkit/common/backend_contract.h"
 #include "toolkit/testing.h"
 
+namespace pelto {
+
 using namespace colony_test;
 
 namespace {
@@ -65,19 +67,19 @@ TEST_F(Colony, LoadBuildsTenAntsInAFramelessTopmostWindowOverTheWorkArea) {
   EXPECT_EQ(form->Width(), tk::ScreenWidth());
   EXPECT_EQ(form->Height(), static_cast<float>(mod_RGN_UserFunction::GetCanvasHeight()));
   // The first frame is in place: the window is cut to the ants, not whole.
-  gdi::HRGN probe = gdi::CreateRectRgn(0, 0, 0, 0);
-  EXPECT_NE(gdi::GetWindowRgn(form->hwnd(), probe), gdi::ERROR_RGN);
-  gdi::DeleteObject(probe);
+  tk::gdi::HRGN probe = tk::gdi::CreateRectRgn(0, 0, 0, 0);
+  EXPECT_NE(tk::gdi::GetWindowRgn(form->hwnd(), probe), tk::gdi::ERROR_RGN);
+  tk::gdi::DeleteObject(probe);
   EXPECT_EQ(WindowShape(*form), ExpectedShape(DrawnSprites(*form, form->MeetTimer), width, height));
 }
 
 TEST_F(Colony, EachAntTakesFourDrawsInOrderDirectionPositionSpeedFrame) {
   constexpr std::uint64_t kSeed = 20261218;
-  colony_random::Randomize(kSeed);
+  colony::Randomize(kSeed);
   std::vector<double> r;
-  for (int i = 0; i < 4 * 30; ++i) r.push_back(colony_random::Rnd());
+  for (int i = 0; i < 4 * 30; ++i) r.push_back(colony::Rnd());
 
-  colony_random::Randomize(kSeed);
+  colony::Randomize(kSeed);
   form->AntCount = 30;
   form->CreateAnts();
   const double W = tk::ScreenWidth();
@@ -105,7 +107,7 @@ TEST_F(Colony, NewAntsTakeOnlyTheAllowedSpeedsFramesAndPlaces) {
   std::set<std::int32_t> seen;
   form->AntCount = 30;
   for (std::uint64_t seed = 1; seed <= 40; ++seed) {
-    colony_random::Randomize(seed);
+    colony::Randomize(seed);
     form->CreateAnts();
     for (const AntData& a : form->Ants) {
       seen.insert(a.Speed);
@@ -213,10 +215,10 @@ TEST_F(Colony, AnAntWhollyOffTheCanvasLeavesNothingVisible) {
   Place({Ant(-170 + 20, 20, 0)});
   Tick();  // wraps to W: drawn entirely beyond the right edge
   ASSERT_EQ(form->Ants[0].PosX, W);
-  gdi::HRGN probe = gdi::CreateRectRgn(0, 0, 0, 0);
-  EXPECT_EQ(gdi::GetWindowRgn(form->hwnd(), probe), gdi::NULLREGION)
+  tk::gdi::HRGN probe = tk::gdi::CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(tk::gdi::GetWindowRgn(form->hwnd(), probe), tk::gdi::NULLREGION)
       << "an empty frame must not show the whole window";
-  gdi::DeleteObject(probe);
+  tk::gdi::DeleteObject(probe);
 }
 
 TEST_F(Colony, APairFaceToFaceGreetsFiftyTicksThenWalksOn) {
@@ -405,7 +407,7 @@ TEST_F(Colony, LongRunsKeepOneRegionAliveAndNoMore) {
   // Wine milliseconds a tick to reshape and repaint.
   form->Hide();
   Tick();
-  const std::size_t live = gdi::LiveObjectCount();
+  const std::size_t live = tk::gdi::LiveObjectCount();
   for (int tick = 1; tick <= 100000; ++tick) {
     if (tick % 1000 == 0) {
       const char* next = counts[(tick / 1000) % 8];
@@ -414,7 +416,7 @@ TEST_F(Colony, LongRunsKeepOneRegionAliveAndNoMore) {
     }
     Tick();
     if (tick % 1000 == 999) {
-      ASSERT_EQ(gdi::LiveObjectCount(), live) << "after tick " << tick;
+      ASSERT_EQ(tk::gdi::LiveObjectCount(), live) << "after tick " << tick;
     }
   }
 }
@@ -493,3 +495,5 @@ TEST_F(Colony, AClickOnAnAntUnloadsEveryOtherFormAndEndsTheProgram) {
 }
 
 }  // namespace
+
+}  // namespace pelto

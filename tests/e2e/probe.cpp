@@ -64,6 +64,8 @@
 #include <thread>
 #include <vector>
 
+namespace pelto {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -883,7 +885,10 @@ int CmdPanelDiff(const std::string& base_path, int workarea_h) {
 
 }  // namespace
 
+}  // namespace pelto
+
 int main(int argc, char** argv) {
+  using namespace pelto;
   if (argc < 2) Die("usage: see the comment at the top of probe.cpp");
   const std::string cmd = argv[1];
   std::vector<std::string> pos;

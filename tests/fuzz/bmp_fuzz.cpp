@@ -8,10 +8,10 @@
 #include "assets/bmp.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  tk::Bitmap picture;
+  pelto::tk::Bitmap picture;
   try {
-    picture = assets::DecodeBmp(std::span<const std::uint8_t>(data, size));
-  } catch (const assets::BmpError&) {
+    picture = pelto::assets::DecodeBmp(std::span<const std::uint8_t>(data, size));
+  } catch (const pelto::assets::BmpError&) {
     return 0;
   }
   const bool sound =

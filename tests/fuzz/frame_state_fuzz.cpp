@@ -17,6 +17,8 @@
 #include "base/arith.h"
 #include "rgn/mod_RGN_Proc.h"
 
+namespace pelto {
+
 namespace {
 
 [[noreturn]] void Fail(const char* what, const std::string& text) {
@@ -63,9 +65,9 @@ Outcome ReadIn(const char* locale, const std::string& text) {
   std::setlocale(LC_NUMERIC, locale);
   try {
     return {Outcome::Read, mod_RGN_Proc::ReadFrameState(text)};
-  } catch (const pelto::InvalidArgumentError&) {
+  } catch (const InvalidArgumentError&) {
     return {Outcome::NoComma, {}};
-  } catch (const pelto::OverflowError&) {
+  } catch (const OverflowError&) {
     return {Outcome::Overflow, {}};
   }
 }
@@ -74,7 +76,10 @@ bool Same(double a, double b) { return a == b || (std::isnan(a) && std::isnan(b)
 
 }  // namespace
 
+}  // namespace pelto
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace pelto;
   FuzzedDataProvider in(data, size);
   // A handle and a mode as text, read back.
   const auto handle = in.ConsumeIntegral<std::int32_t>();

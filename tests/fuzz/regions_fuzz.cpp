@@ -15,6 +15,8 @@
 
 #include "toolkit/gdi.h"
 
+namespace pelto {
+
 namespace {
 
 struct Box {
@@ -107,7 +109,7 @@ std::vector<Box> Normal(const std::vector<Box>& a) {
 }
 
 int Kind(const std::vector<Box>& cells) {
-  if (cells.empty()) return gdi::NULLREGION;
+  if (cells.empty()) return tk::gdi::NULLREGION;
   Box b = cells[0];
   std::int64_t area = 0;
   for (const Box& r : cells) {
@@ -115,27 +117,29 @@ int Kind(const std::vector<Box>& cells) {
     b.right = std::max(b.right, r.right), b.bottom = std::max(b.bottom, r.bottom);
     area += (r.right - r.left) * (r.bottom - r.top);
   }
-  return area == (b.right - b.left) * (b.bottom - b.top) ? gdi::SIMPLEREGION : gdi::COMPLEXREGION;
+  return area == (b.right - b.left) * (b.bottom - b.top) ? tk::gdi::SIMPLEREGION
+                                                         : tk::gdi::COMPLEXREGION;
 }
 
 // The region's own data: banded, coalesced, the same pixels as the model,
 // and PtInRegion agreeing at every cell.
-void Check(gdi::HRGN h, const std::vector<Box>& model) {
-  const gdi::DWORD need = gdi::GetRegionData(h, 0, nullptr);
-  EXPECT(need >= sizeof(gdi::RGNDATAHEADER));
+void Check(tk::gdi::HRGN h, const std::vector<Box>& model) {
+  const tk::gdi::DWORD need = tk::gdi::GetRegionData(h, 0, nullptr);
+  EXPECT(need >= sizeof(tk::gdi::RGNDATAHEADER));
   std::vector<unsigned char> data(need);
-  EXPECT(gdi::GetRegionData(h, need, reinterpret_cast<gdi::RGNDATA*>(data.data())) == need);
-  if (need > sizeof(gdi::RGNDATAHEADER)) {
+  EXPECT(tk::gdi::GetRegionData(h, need, reinterpret_cast<tk::gdi::RGNDATA*>(data.data())) == need);
+  if (need > sizeof(tk::gdi::RGNDATAHEADER)) {
     std::vector<unsigned char> small(need - 1, 0x5A);
-    EXPECT(gdi::GetRegionData(h, need - 1, reinterpret_cast<gdi::RGNDATA*>(small.data())) == 0);
+    EXPECT(tk::gdi::GetRegionData(h, need - 1, reinterpret_cast<tk::gdi::RGNDATA*>(small.data())) ==
+           0);
   }
-  gdi::RGNDATAHEADER head;
+  tk::gdi::RGNDATAHEADER head;
   std::memcpy(&head, data.data(), sizeof head);
-  EXPECT(head.dwSize == 32 && head.iType == gdi::RDH_RECTANGLES);
+  EXPECT(head.dwSize == 32 && head.iType == tk::gdi::RDH_RECTANGLES);
   EXPECT(head.nRgnSize == head.nCount * 16 && 32 + head.nRgnSize == need);
   std::vector<Box> got;
-  for (gdi::DWORD i = 0; i < head.nCount; ++i) {
-    gdi::RECT r;
+  for (tk::gdi::DWORD i = 0; i < head.nCount; ++i) {
+    tk::gdi::RECT r;
     std::memcpy(&r, data.data() + 32 + 16 * i, sizeof r);
     EXPECT(r.left < r.right && r.top < r.bottom);
     got.push_back({r.left, r.top, r.right, r.bottom});
@@ -174,14 +178,14 @@ void Check(gdi::HRGN h, const std::vector<Box>& model) {
       EXPECT(Contains(got, xs[i], ys[j]) == in);
       const auto x = static_cast<int>(xs[i]);
       const auto y = static_cast<int>(ys[j]);
-      if ((gdi::PtInRegion(h, x, y) == gdi::TRUE) != in) {
+      if ((tk::gdi::PtInRegion(h, x, y) == tk::gdi::TRUE) != in) {
         std::fprintf(stderr, "regions_fuzz: PtInRegion(%d, %d) is not %d\n", x, y, in);
         Fail("PtInRegion differs from the region's own data");
       }
     }
 
-  gdi::RECT box{1, 2, 3, 4};
-  const int kind = gdi::GetRgnBox(h, &box);
+  tk::gdi::RECT box{1, 2, 3, 4};
+  const int kind = tk::gdi::GetRgnBox(h, &box);
   EXPECT(kind == Kind(model));
   if (model.empty()) {
     EXPECT(box.left == 0 && box.top == 0 && box.right == 0 && box.bottom == 0);
@@ -213,34 +217,34 @@ int Coord(FuzzedDataProvider& in) {
   return in.ConsumeIntegral<int>();
 }
 
-gdi::RECT Rect(FuzzedDataProvider& in) {
-  gdi::RECT r;
+tk::gdi::RECT Rect(FuzzedDataProvider& in) {
+  tk::gdi::RECT r;
   r.left = Coord(in), r.top = Coord(in), r.right = Coord(in), r.bottom = Coord(in);
   return r;
 }
 
 struct Slot {
-  gdi::HRGN h = 0;
+  tk::gdi::HRGN h = 0;
   std::vector<Box> model;
 };
 
 const Slot* g_slots = nullptr;
 
-void Put(Slot& s, gdi::HRGN h, std::vector<Box> model) {
+void Put(Slot& s, tk::gdi::HRGN h, std::vector<Box> model) {
   TRACE("  into slot %td\n", &s - g_slots);
-  if (s.h != 0) EXPECT(gdi::DeleteObject(s.h) == gdi::TRUE);
+  if (s.h != 0) EXPECT(tk::gdi::DeleteObject(s.h) == tk::gdi::TRUE);
   s.h = h;
   s.model = std::move(model);
 }
 
 // A block with the header as given, exactly as long as `bytes`, so that
 // reading past it is caught.
-std::vector<unsigned char> BlockOf(const std::vector<gdi::RECT>& rects) {
-  const gdi::RGNDATAHEADER head{32,
-                                gdi::RDH_RECTANGLES,
-                                static_cast<gdi::DWORD>(rects.size()),
-                                static_cast<gdi::DWORD>(16 * rects.size()),
-                                {0, 0, 0, 0}};
+std::vector<unsigned char> BlockOf(const std::vector<tk::gdi::RECT>& rects) {
+  const tk::gdi::RGNDATAHEADER head{32,
+                                    tk::gdi::RDH_RECTANGLES,
+                                    static_cast<tk::gdi::DWORD>(rects.size()),
+                                    static_cast<tk::gdi::DWORD>(16 * rects.size()),
+                                    {0, 0, 0, 0}};
   std::vector<unsigned char> block(32 + 16 * rects.size());
   std::memcpy(block.data(), &head, 32);
   if (!rects.empty()) std::memcpy(block.data() + 32, rects.data(), 16 * rects.size());
@@ -249,9 +253,12 @@ std::vector<unsigned char> BlockOf(const std::vector<gdi::RECT>& rects) {
 
 }  // namespace
 
+}  // namespace pelto
+
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+  using namespace pelto;
   FuzzedDataProvider in(data, size);
-  const std::size_t live = gdi::LiveObjectCount();
+  const std::size_t live = tk::gdi::LiveObjectCount();
   std::array<Slot, 4> slots;
   g_slots = slots.data();
   const auto slot = [&]() -> Slot& { return slots[in.ConsumeIntegralInRange(0, 3)]; };
@@ -259,18 +266,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   for (int step = 0; step < 16 && in.remaining_bytes() > 0; ++step) {
     switch (in.ConsumeIntegralInRange(0, 6)) {
       case 0: {  // a rectangle list
-        std::vector<gdi::RECT> rects(in.ConsumeIntegralInRange(0, 6));
+        std::vector<tk::gdi::RECT> rects(in.ConsumeIntegralInRange(0, 6));
         std::vector<Box> model;
-        for (gdi::RECT& r : rects) {
+        for (tk::gdi::RECT& r : rects) {
           r = Rect(in);
           if (r.left < r.right && r.top < r.bottom)
             model.push_back({r.left, r.top, r.right, r.bottom});
         }
         const auto block = BlockOf(rects);
-        const gdi::XFORM identity{1, 0, 0, 1, 0, 0};
-        const gdi::HRGN h = gdi::ExtCreateRegion(
-            in.ConsumeBool() ? &identity : nullptr, static_cast<gdi::DWORD>(block.size()),
-            reinterpret_cast<const gdi::RGNDATA*>(block.data()));
+        const tk::gdi::XFORM identity{1, 0, 0, 1, 0, 0};
+        const tk::gdi::HRGN h = tk::gdi::ExtCreateRegion(
+            in.ConsumeBool() ? &identity : nullptr, static_cast<tk::gdi::DWORD>(block.size()),
+            reinterpret_cast<const tk::gdi::RGNDATA*>(block.data()));
         TRACE("ExtCreateRegion %zu rects -> %s\n", rects.size(), h ? "region" : "0");
         if (Tracing()) Print("rects", &model);
         EXPECT((h != 0) == Fits(model));
@@ -279,35 +286,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       }
       case 1: {  // any bytes as a block
         const auto block = in.ConsumeBytes<unsigned char>(in.ConsumeIntegralInRange(0, 96));
-        gdi::RGNDATAHEADER head{};
+        tk::gdi::RGNDATAHEADER head{};
         if (!block.empty())
           std::memcpy(&head, block.data(), std::min<std::size_t>(block.size(), 32));
         std::vector<Box> model;
         const bool usable = block.size() >= 32 && head.dwSize == 32 &&
-                            head.iType == gdi::RDH_RECTANGLES &&
+                            head.iType == tk::gdi::RDH_RECTANGLES &&
                             std::uint64_t{head.nCount} * 16 == head.nRgnSize &&
                             32 + std::uint64_t{head.nRgnSize} <= block.size();
         if (usable)
-          for (gdi::DWORD i = 0; i < head.nCount; ++i) {
-            gdi::RECT r;
+          for (tk::gdi::DWORD i = 0; i < head.nCount; ++i) {
+            tk::gdi::RECT r;
             std::memcpy(&r, block.data() + 32 + 16 * i, sizeof r);
             if (r.left < r.right && r.top < r.bottom)
               model.push_back({r.left, r.top, r.right, r.bottom});
           }
-        const gdi::HRGN h = gdi::ExtCreateRegion(
-            nullptr, static_cast<gdi::DWORD>(block.size()),
-            block.empty() ? nullptr : reinterpret_cast<const gdi::RGNDATA*>(block.data()));
+        const tk::gdi::HRGN h = tk::gdi::ExtCreateRegion(
+            nullptr, static_cast<tk::gdi::DWORD>(block.size()),
+            block.empty() ? nullptr : reinterpret_cast<const tk::gdi::RGNDATA*>(block.data()));
         EXPECT((h != 0) == (usable && Fits(model)));
         if (h != 0) Put(slot(), h, Normal(model));
         break;
       }
       case 2: {  // one rectangle, corners in any order
-        const gdi::RECT r = Rect(in);
+        const tk::gdi::RECT r = Rect(in);
         const Box b{std::min(r.left, r.right), std::min(r.top, r.bottom), std::max(r.left, r.right),
                     std::max(r.top, r.bottom)};
         const bool fits = b.left > INT_MIN && b.top > INT_MIN && b.right - b.left <= kMax &&
                           b.bottom - b.top <= kMax;
-        const gdi::HRGN h = gdi::CreateRectRgn(r.left, r.top, r.right, r.bottom);
+        const tk::gdi::HRGN h = tk::gdi::CreateRectRgn(r.left, r.top, r.right, r.bottom);
         TRACE("CreateRectRgn %d,%d,%d,%d -> %s\n", r.left, r.top, r.right, r.bottom,
               h ? "region" : "0");
         EXPECT((h != 0) == fits);
@@ -322,18 +329,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Slot& s = slot();
         const int dx = Coord(in), dy = Coord(in);
         if (s.h == 0) {
-          EXPECT(gdi::OffsetRgn(0, dx, dy) == gdi::ERROR_RGN);
+          EXPECT(tk::gdi::OffsetRgn(0, dx, dy) == tk::gdi::ERROR_RGN);
           break;
         }
         std::vector<Box> moved = s.model;
         for (Box& b : moved) b.left += dx, b.right += dx, b.top += dy, b.bottom += dy;
-        const int kind = gdi::OffsetRgn(s.h, dx, dy);
+        const int kind = tk::gdi::OffsetRgn(s.h, dx, dy);
         TRACE("OffsetRgn slot %td by %d,%d -> %d\n", &s - slots.data(), dx, dy, kind);
         if (Fits(moved)) {
           EXPECT(kind == Kind(moved));
           s.model = moved;
         } else {
-          EXPECT(kind == gdi::ERROR_RGN);
+          EXPECT(kind == tk::gdi::ERROR_RGN);
         }
         break;
       }
@@ -342,43 +349,43 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         Slot& a = slot();
         Slot& b = slot();
         const int mode = in.ConsumeIntegralInRange(0, 6);
-        if (d.h == 0 || a.h == 0 || (b.h == 0 && mode != gdi::RGN_COPY)) {
-          EXPECT(gdi::CombineRgn(d.h, a.h, b.h, mode) == gdi::ERROR_RGN);
+        if (d.h == 0 || a.h == 0 || (b.h == 0 && mode != tk::gdi::RGN_COPY)) {
+          EXPECT(tk::gdi::CombineRgn(d.h, a.h, b.h, mode) == tk::gdi::ERROR_RGN);
           break;
         }
         std::vector<Box> out;
         switch (mode) {
-          case gdi::RGN_AND:
+          case tk::gdi::RGN_AND:
             out = Combine(a.model, b.model, [](bool x, bool y) { return x && y; });
             break;
-          case gdi::RGN_OR:
+          case tk::gdi::RGN_OR:
             out = Combine(a.model, b.model, [](bool x, bool y) { return x || y; });
             break;
-          case gdi::RGN_XOR:
+          case tk::gdi::RGN_XOR:
             out = Combine(a.model, b.model, [](bool x, bool y) { return x != y; });
             break;
-          case gdi::RGN_DIFF:
+          case tk::gdi::RGN_DIFF:
             out = Combine(a.model, b.model, [](bool x, bool y) { return x && !y; });
             break;
-          case gdi::RGN_COPY:
+          case tk::gdi::RGN_COPY:
             out = a.model;
             break;
           default:
-            EXPECT(gdi::CombineRgn(d.h, a.h, b.h, mode) == gdi::ERROR_RGN);
+            EXPECT(tk::gdi::CombineRgn(d.h, a.h, b.h, mode) == tk::gdi::ERROR_RGN);
             continue;
         }
         // A union or XOR spans both boxes even where it cancels out.
         std::vector<Box> reach = a.model;
-        if (mode == gdi::RGN_OR || mode == gdi::RGN_XOR)
+        if (mode == tk::gdi::RGN_OR || mode == tk::gdi::RGN_XOR)
           reach.insert(reach.end(), b.model.begin(), b.model.end());
-        const int kind = gdi::CombineRgn(d.h, a.h, b.h, mode);
+        const int kind = tk::gdi::CombineRgn(d.h, a.h, b.h, mode);
         TRACE("CombineRgn slot %td = %td, %td mode %d -> %d\n", &d - slots.data(),
               &a - slots.data(), &b - slots.data(), mode, kind);
         if (Fits(reach)) {
           EXPECT(kind == Kind(out));
           d.model = out;
         } else {
-          EXPECT(kind == gdi::ERROR_RGN);
+          EXPECT(kind == tk::gdi::ERROR_RGN);
         }
         break;
       }
@@ -390,7 +397,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
       case 6: {  // a point
         Slot& s = slot();
         const int x = Coord(in), y = Coord(in);
-        EXPECT((gdi::PtInRegion(s.h, x, y) == gdi::TRUE) == (s.h != 0 && Contains(s.model, x, y)));
+        EXPECT((tk::gdi::PtInRegion(s.h, x, y) == tk::gdi::TRUE) ==
+               (s.h != 0 && Contains(s.model, x, y)));
         break;
       }
     }
@@ -401,9 +409,9 @@ done:
   for (Slot& s : slots) {
     if (s.h == 0) continue;
     Check(s.h, s.model);
-    EXPECT(gdi::DeleteObject(s.h) == gdi::TRUE);
-    EXPECT(gdi::DeleteObject(s.h) == gdi::FALSE);
+    EXPECT(tk::gdi::DeleteObject(s.h) == tk::gdi::TRUE);
+    EXPECT(tk::gdi::DeleteObject(s.h) == tk::gdi::FALSE);
   }
-  EXPECT(gdi::LiveObjectCount() == live);
+  EXPECT(tk::gdi::LiveObjectCount() == live);
   return 0;
 }

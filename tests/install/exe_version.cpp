@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+namespace pelto {
+
 namespace {
 
 std::wstring Value(const std::vector<unsigned char>& info, const wchar_t* block,
@@ -53,3 +55,5 @@ int wmain(int argc, wchar_t** argv) {
               Value(info, block, L"ProductVersion").c_str(), block);
   return 0;
 }
+
+}  // namespace pelto

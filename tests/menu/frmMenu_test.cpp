@@ -9,6 +9,8 @@
 #include "menu/menu_support.h"
 #include "toolkit/testing.h"
 
+namespace pelto {
+
 namespace {
 
 using menutest::CountMarks;
@@ -120,3 +122,5 @@ TEST(frmMenu, VersionEntryShowsTheDialogModallyInsideThePopupCall) {
 }
 
 }  // namespace
+
+}  // namespace pelto

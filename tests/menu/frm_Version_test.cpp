@@ -11,6 +11,8 @@
 #include "menu/menu_support.h"
 #include "toolkit/testing.h"
 
+namespace pelto {
+
 namespace {
 
 // Shows the dialog modally as the version command does; `act` runs while it
@@ -173,3 +175,5 @@ TEST(frm_Version, EachWayOfClosingEndsTheModalShow) {
 }
 
 }  // namespace
+
+}  // namespace pelto

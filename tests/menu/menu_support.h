@@ -12,7 +12,7 @@
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 
-namespace menutest {
+namespace pelto::menutest {
 
 // Plays the main window's part: the form the popup belongs to.
 class Host : public tk::Form {
@@ -66,4 +66,4 @@ class CloseGuard {
   tk::Timer& timer_;
 };
 
-}  // namespace menutest
+}  // namespace pelto::menutest

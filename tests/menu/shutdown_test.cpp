@@ -15,6 +15,8 @@
 #include "support/output_lines.h"
 #include "toolkit/testing.h"
 
+namespace pelto {
+
 namespace {
 
 // Reports its unload on stderr, where the death test can see it.
@@ -134,3 +136,5 @@ TEST(frmMenuDeathTest, PosixSignalsEndTheProgramAsTheSessionsEnd) {
 #endif
 
 }  // namespace
+
+}  // namespace pelto

@@ -19,7 +19,7 @@
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 
-namespace rgntest {
+namespace pelto::rgntest {
 
 class Canvas : public tk::Form {
  public:
@@ -103,7 +103,7 @@ inline std::uint32_t ToArgbRgb(tk::Color c) {
 struct Expected {
   Grid<char> shape;
   Grid<tk::Color> colour;  // the canvas's persistent image
-  gdi::RECT box{0, 0, 0, 0};
+  tk::gdi::RECT box{0, 0, 0, 0};
 };
 
 inline Expected ExpectedFrame(const std::vector<Sprite>& sprites, int w, int h) {
@@ -137,7 +137,7 @@ inline Expected ExpectedFrame(const std::vector<Sprite>& sprites, int w, int h) 
 inline bool WindowShape(tk::Form& f, Grid<char>& out) {
   const auto rects = test_support::WindowShapeRects(f);
   if (!rects) return false;
-  for (const gdi::RECT& r : *rects)
+  for (const tk::gdi::RECT& r : *rects)
     for (int y = r.top; y < r.bottom; ++y)
       for (int x = r.left; x < r.right; ++x)
         if (out.inside(x, y)) out.at(x, y) = true;
@@ -176,7 +176,7 @@ inline void ExpectCanvasShows(Canvas& c, const std::vector<Sprite>& sprites) {
         ADD_FAILURE() << "shape at " << At(x, y) << ": " << int{shape.at(x, y)};
         ++wrong;
       }
-      const tk::Color got = gdi::GetPixel(c.hdc(), x, y);
+      const tk::Color got = tk::gdi::GetPixel(c.hdc(), x, y);
       if (got != e.colour.at(x, y)) {
         ADD_FAILURE() << "image at " << At(x, y) << ": " << std::hex << got << " instead of "
                       << e.colour.at(x, y);
@@ -190,4 +190,4 @@ inline void ExpectCanvasShows(Canvas& c, const std::vector<Sprite>& sprites) {
     }
 }
 
-}  // namespace rgntest
+}  // namespace pelto::rgntest

@@ -18,6 +18,8 @@
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 
+namespace pelto {
+
 namespace {
 
 using mod_RGN_UserFunction::RGN_Init;
@@ -64,8 +66,8 @@ TEST_F(EngineTest, InitAgainReusesTheWorkPictureResizesAndClearsButKeepsTheTable
   Canvas& c = PreparedCanvas();
   Draw(c, {{0, 40, 50}});
   // A mark in a field that filling the table writes.
-  gdi::RECT& marked = mod_RGN_Proc::RgnTable[11].rects[0];
-  const gdi::RECT saved = marked;
+  tk::gdi::RECT& marked = mod_RGN_Proc::RgnTable[11].rects[0];
+  const tk::gdi::RECT saved = marked;
   marked.left = 7777;
   c.SetWidth(Tx(100));
   c.SetHeight(Ty(60));
@@ -81,10 +83,10 @@ TEST_F(EngineTest, InitAgainReusesTheWorkPictureResizesAndClearsButKeepsTheTable
   EXPECT_FLOAT_EQ(c.Width(), tk::ScreenWidth());
   EXPECT_FLOAT_EQ(c.Height(), static_cast<float>(mod_RGN_UserFunction::GetCanvasHeight()));
   // Both surfaces were cleared to their own background.
-  EXPECT_EQ(gdi::GetPixel(c.hdc(), 40 + 13, 50 + 26), rgntest::kCanvasBack);
-  EXPECT_EQ(gdi::GetPixel(rgntest::WorkPicture(c).hdc(), 40 + 13, 50 + 26), rgntest::kBlack);
+  EXPECT_EQ(tk::gdi::GetPixel(c.hdc(), 40 + 13, 50 + 26), rgntest::kCanvasBack);
+  EXPECT_EQ(tk::gdi::GetPixel(rgntest::WorkPicture(c).hdc(), 40 + 13, 50 + 26), rgntest::kBlack);
   rgntest::WorkPicture(c).SetBackColor(rgntest::kWorkBack);
-  EXPECT_EQ(gdi::GetPixel(rgntest::WorkPicture(c).hdc(), 40 + 13, 50 + 26), rgntest::kWorkBack);
+  EXPECT_EQ(tk::gdi::GetPixel(rgntest::WorkPicture(c).hdc(), 40 + 13, 50 + 26), rgntest::kWorkBack);
 }
 
 TEST_F(EngineTest, InitWritesTheModeIntoTheIdleState) {
@@ -128,7 +130,7 @@ TEST_F(EngineTest, TheWindowShapeIsTheUnionOfTheSpritesAndShowsOnlyTheirPixels) 
   }
   // Where the later sprite's white box lies over the earlier one's black,
   // the black stays: each picture is painted in its own shape only.
-  EXPECT_EQ(gdi::GetPixel(c.hdc(), 100 - 2 + 13, 200 + 26), rgntest::kBlack);
+  EXPECT_EQ(tk::gdi::GetPixel(c.hdc(), 100 - 2 + 13, 200 + 26), rgntest::kBlack);
 }
 
 TEST_F(EngineTest, PositionsInTwipsMoveByWholePixelsAndFramesRoundHalfToEven) {
@@ -156,7 +158,7 @@ TEST_F(EngineTest, PositionsInTwipsMoveByWholePixelsAndFramesRoundHalfToEven) {
 
 TEST_F(EngineTest, ThousandsOfFramesLeaveOnlyTheWindowsOwnRegion) {
   Canvas& c = PreparedCanvas();
-  const std::size_t before = gdi::LiveObjectCount();
+  const std::size_t before = tk::gdi::LiveObjectCount();
   const int w = rgntest::CanvasWidthPx();
   auto frame = [&](int tick) {
     for (int ant = 0; ant < 30; ++ant)
@@ -164,26 +166,26 @@ TEST_F(EngineTest, ThousandsOfFramesLeaveOnlyTheWindowsOwnRegion) {
     RGN_Update(c);
   };
   frame(0);
-  const std::size_t after_first = gdi::LiveObjectCount();
+  const std::size_t after_first = tk::gdi::LiveObjectCount();
   EXPECT_EQ(after_first, before + 1);
   for (int tick = 1; tick < 3000; ++tick) frame(tick);
-  EXPECT_EQ(gdi::LiveObjectCount(), after_first);
+  EXPECT_EQ(tk::gdi::LiveObjectCount(), after_first);
   EXPECT_EQ(c.Tag, "0,1");
 }
 
 TEST_F(EngineTest, AFrameWithNothingPutShowsTheWholeCanvasInItsBackground) {
   Canvas& c = PreparedCanvas();
   Draw(c, Colony(0));
-  const std::size_t live = gdi::LiveObjectCount();
+  const std::size_t live = tk::gdi::LiveObjectCount();
   RGN_Update(c);
   EXPECT_EQ(c.Tag, "0,1");
   Grid<char> shape(1, 1, false);
   EXPECT_FALSE(rgntest::WindowShape(c, shape)) << "the window kept a shape";
-  EXPECT_EQ(gdi::LiveObjectCount(), live - 1);  // the last shape went with the window
+  EXPECT_EQ(tk::gdi::LiveObjectCount(), live - 1);  // the last shape went with the window
   const int w = rgntest::CanvasWidthPx(), h = rgntest::CanvasHeightPx();
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x)
-      if (gdi::GetPixel(c.hdc(), x, y) != rgntest::kCanvasBack)
+      if (tk::gdi::GetPixel(c.hdc(), x, y) != rgntest::kCanvasBack)
         FAIL() << "canvas keeps a pixel of the last frame at " << rgntest::At(x, y);
 }
 
@@ -222,7 +224,7 @@ TEST_F(EngineTest, ColourModeFillsEachShapeWithItsColourOrTheCanvasBackground) {
                              : in_box           ? work.at(x, y)
                                                 : rgntest::kCanvasBack;
       if (in_box && !now.shape.at(x, y) && (want == kGreen || want == kBlue)) ++stale;
-      ASSERT_EQ(gdi::GetPixel(c.hdc(), x, y), want) << rgntest::At(x, y);
+      ASSERT_EQ(tk::gdi::GetPixel(c.hdc(), x, y), want) << rgntest::At(x, y);
     }
   ASSERT_GT(stale, 0) << "the second frame's box should cover the first frame's colours";
 }
@@ -231,12 +233,12 @@ TEST_F(EngineTest, ShapeOnlyModeChangesTheShapeAndPaintsNothing) {
   constexpr tk::Color kMark = 0x0011AA22;
   Canvas& c = PreparedCanvas(0);
   // Marks on both surfaces that any clear or copy would wipe.
-  const gdi::LOGBRUSH lb{gdi::BS_SOLID, kMark, 0};
-  const gdi::HBRUSH brush = gdi::CreateBrushIndirect(&lb);
-  const gdi::HRGN area = gdi::CreateRectRgn(90, 190, 140, 240);
-  gdi::FillRgn(c.hdc(), area, brush);
-  gdi::DeleteObject(area);
-  gdi::DeleteObject(brush);
+  const tk::gdi::LOGBRUSH lb{tk::gdi::BS_SOLID, kMark, 0};
+  const tk::gdi::HBRUSH brush = tk::gdi::CreateBrushIndirect(&lb);
+  const tk::gdi::HRGN area = tk::gdi::CreateRectRgn(90, 190, 140, 240);
+  tk::gdi::FillRgn(c.hdc(), area, brush);
+  tk::gdi::DeleteObject(area);
+  tk::gdi::DeleteObject(brush);
 
   const std::vector<Sprite> sprites = {{0, 100, 200}, {4, 105, 201}};
   Draw(c, sprites);
@@ -246,8 +248,8 @@ TEST_F(EngineTest, ShapeOnlyModeChangesTheShapeAndPaintsNothing) {
   EXPECT_EQ(shape.cells, rgntest::ExpectedFrame(sprites, shape.w, shape.h).shape.cells);
   for (int y = 190; y < 240; ++y)
     for (int x = 90; x < 140; ++x) {
-      ASSERT_EQ(gdi::GetPixel(c.hdc(), x, y), kMark) << rgntest::At(x, y);
-      ASSERT_EQ(gdi::GetPixel(rgntest::WorkPicture(c).hdc(), x, y), rgntest::kWorkBack)
+      ASSERT_EQ(tk::gdi::GetPixel(c.hdc(), x, y), kMark) << rgntest::At(x, y);
+      ASSERT_EQ(tk::gdi::GetPixel(rgntest::WorkPicture(c).hdc(), x, y), rgntest::kWorkBack)
           << rgntest::At(x, y);
     }
 }
@@ -276,11 +278,11 @@ TEST_F(EngineTest, FramesOutsideTheTableRaiseOutOfRangeWithoutAMessage) {
     SCOPED_TRACE("frame " + std::to_string(frame));
     RGN_Put(0, c, Tx(50), Ty(50));
     const std::string tag = c.Tag;
-    const std::size_t live = gdi::LiveObjectCount();
-    EXPECT_THROW(RGN_Put(frame, c, Tx(80), Ty(50)), pelto::OutOfRangeError);
+    const std::size_t live = tk::gdi::LiveObjectCount();
+    EXPECT_THROW(RGN_Put(frame, c, Tx(80), Ty(50)), OutOfRangeError);
     // The pending frame is intact and nothing was left over.
     EXPECT_EQ(c.Tag, tag);
-    EXPECT_EQ(gdi::LiveObjectCount(), live);
+    EXPECT_EQ(tk::gdi::LiveObjectCount(), live);
     RGN_Update(c);
     ExpectCanvasShows(c, {{0, 50, 50}});
     // The first box that opens now is this one, so the engine showed none.
@@ -316,3 +318,5 @@ TEST_F(EngineTest, AHandlerMayCommitAFrameOfItsOwnDuringTheCommitsYield) {
 }
 
 }  // namespace
+
+}  // namespace pelto

@@ -15,6 +15,8 @@
 #include "toolkit/gdi.h"
 #include "toolkit/toolkit.h"
 
+namespace pelto {
+
 namespace {
 
 using mod_RGN_Proc::ReadFrameState;
@@ -44,7 +46,7 @@ TEST(FrameState, FieldsReadAsTheirLeadingNumbers) {
   }
   for (const std::string tag : {"", "0", "01", "0;1"}) {
     SCOPED_TRACE("\"" + tag + "\"");
-    EXPECT_THROW(ReadFrameState(tag), pelto::InvalidArgumentError);
+    EXPECT_THROW(ReadFrameState(tag), InvalidArgumentError);
   }
 }
 
@@ -95,7 +97,7 @@ TEST_F(GermanNumbers, FrameStateIsReadAndWrittenWithADecimalPoint) {
     EXPECT_EQ(st.pending, k.pending);
     EXPECT_EQ(st.mode, k.mode);
   }
-  EXPECT_THROW(ReadFrameState("1e999,1"), pelto::OverflowError);
+  EXPECT_THROW(ReadFrameState("1e999,1"), OverflowError);
 
   rgntest::Canvas& c = rgntest::PreparedCanvas(1.5);
   EXPECT_EQ(c.Tag, "0,1.5");
@@ -108,14 +110,14 @@ TEST_F(GermanNumbers, FrameStateIsReadAndWrittenWithADecimalPoint) {
 
 TEST_F(FrameStateTest, AnUnpreparedCanvasCannotBeDrawnOn) {
   rgntest::Canvas& c = tk::Get<rgntest::Canvas>();
-  const std::size_t live = gdi::LiveObjectCount();
+  const std::size_t live = tk::gdi::LiveObjectCount();
   for (const std::string tag : {"", "01"}) {
     c.Tag = tag;
-    EXPECT_THROW(RGN_Put(0, c, 0, 0), pelto::InvalidArgumentError);
-    EXPECT_THROW(RGN_Update(c), pelto::InvalidArgumentError);
+    EXPECT_THROW(RGN_Put(0, c, 0, 0), InvalidArgumentError);
+    EXPECT_THROW(RGN_Update(c), InvalidArgumentError);
     EXPECT_EQ(c.Tag, tag);
   }
-  EXPECT_EQ(gdi::LiveObjectCount(), live);
+  EXPECT_EQ(tk::gdi::LiveObjectCount(), live);
 }
 
 TEST_F(FrameStateTest, PutWritesThePendingHandleAndUpdateGoesBackToIdle) {
@@ -124,8 +126,9 @@ TEST_F(FrameStateTest, PutWritesThePendingHandleAndUpdateGoesBackToIdle) {
   const mod_RGN_Proc::FrameState first = ReadFrameState(c.Tag);
   // The handle as signed decimal text: a live region, the sprite's own.
   EXPECT_EQ(c.Tag, std::to_string(first.pending) + ",1");
-  gdi::RECT box{};
-  EXPECT_NE(gdi::GetRgnBox(static_cast<gdi::HRGN>(first.pending), &box), gdi::ERROR_RGN);
+  tk::gdi::RECT box{};
+  EXPECT_NE(tk::gdi::GetRgnBox(static_cast<tk::gdi::HRGN>(first.pending), &box),
+            tk::gdi::ERROR_RGN);
   EXPECT_EQ(box.left, 10 + 1);
   EXPECT_EQ(box.top, 20 + 26);
   EXPECT_EQ(box.right, 10 + 26);
@@ -135,8 +138,10 @@ TEST_F(FrameStateTest, PutWritesThePendingHandleAndUpdateGoesBackToIdle) {
   const mod_RGN_Proc::FrameState second = ReadFrameState(c.Tag);
   EXPECT_EQ(c.Tag, std::to_string(second.pending) + ",1");
   // The pending region before was merged and released.
-  EXPECT_EQ(gdi::GetRgnBox(static_cast<gdi::HRGN>(first.pending), &box), gdi::ERROR_RGN);
-  EXPECT_NE(gdi::GetRgnBox(static_cast<gdi::HRGN>(second.pending), &box), gdi::ERROR_RGN);
+  EXPECT_EQ(tk::gdi::GetRgnBox(static_cast<tk::gdi::HRGN>(first.pending), &box),
+            tk::gdi::ERROR_RGN);
+  EXPECT_NE(tk::gdi::GetRgnBox(static_cast<tk::gdi::HRGN>(second.pending), &box),
+            tk::gdi::ERROR_RGN);
   EXPECT_EQ(box.left, 10 + 1);
   EXPECT_EQ(box.right, 100 + 26);
 
@@ -157,3 +162,5 @@ TEST_F(FrameStateTest, PutRewritesTheModeAndUpdateKeepsItAsWritten) {
 }
 
 }  // namespace
+
+}  // namespace pelto

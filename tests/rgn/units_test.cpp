@@ -11,6 +11,8 @@
 #include "base/arith.h"
 #include "rgn/units.h"
 
+namespace pelto {
+
 namespace {
 
 constexpr std::int32_t kMin = std::numeric_limits<std::int32_t>::min();
@@ -25,20 +27,19 @@ struct Case {
 TEST(Units, ConversionsRoundHalfToEvenAndTruncateTheQuotient) {
   const std::vector<Case> cases = {
       // Rounding to 32-bit integers.
-      {"ToInt32(2.5)", [] { return pelto::ToInt32(2.5); }, 2},
-      {"ToInt32(3.5)", [] { return pelto::ToInt32(3.5); }, 4},
-      {"ToInt32(-2.5)", [] { return pelto::ToInt32(-2.5); }, -2},
-      {"ToInt32(-3.5)", [] { return pelto::ToInt32(-3.5); }, -4},
-      {"ToInt32(2.5000001)", [] { return pelto::ToInt32(2.5000001); }, 3},
-      {"ToInt32(max)", [] { return pelto::ToInt32(2147483647.0); }, kMax},
-      {"ToInt32(min - 0.5) goes to the even min", [] { return pelto::ToInt32(-2147483648.5); },
-       kMin},
-      {"FloorToInt(0.999)", [] { return pelto::FloorToInt(0.999); }, 0},
-      {"FloorToInt(-0.001)", [] { return pelto::FloorToInt(-0.001); }, -1},
-      {"FloorToInt(2147483647.9)", [] { return pelto::FloorToInt(2147483647.9); }, kMax},
-      {"IntDiv(-7, 2)", [] { return pelto::IntDiv(-7, 2); }, -3},
-      {"IntDiv(7, 2.5): divisor to 2", [] { return pelto::IntDiv(7, 2.5); }, 3},
-      {"IntDiv(min, 1)", [] { return pelto::IntDiv(kMin, 1); }, kMin},
+      {"ToInt32(2.5)", [] { return ToInt32(2.5); }, 2},
+      {"ToInt32(3.5)", [] { return ToInt32(3.5); }, 4},
+      {"ToInt32(-2.5)", [] { return ToInt32(-2.5); }, -2},
+      {"ToInt32(-3.5)", [] { return ToInt32(-3.5); }, -4},
+      {"ToInt32(2.5000001)", [] { return ToInt32(2.5000001); }, 3},
+      {"ToInt32(max)", [] { return ToInt32(2147483647.0); }, kMax},
+      {"ToInt32(min - 0.5) goes to the even min", [] { return ToInt32(-2147483648.5); }, kMin},
+      {"FloorToInt(0.999)", [] { return FloorToInt(0.999); }, 0},
+      {"FloorToInt(-0.001)", [] { return FloorToInt(-0.001); }, -1},
+      {"FloorToInt(2147483647.9)", [] { return FloorToInt(2147483647.9); }, kMax},
+      {"IntDiv(-7, 2)", [] { return IntDiv(-7, 2); }, -3},
+      {"IntDiv(7, 2.5): divisor to 2", [] { return IntDiv(7, 2.5); }, 3},
+      {"IntDiv(min, 1)", [] { return IntDiv(kMin, 1); }, kMin},
       // Horizontal factor 15.
       {"TwipsToPixel(44, 15)", [] { return units::TwipsToPixel(44, 15.0f); }, 2},
       {"TwipsToPixel(45, 15)", [] { return units::TwipsToPixel(45, 15.0f); }, 3},
@@ -68,14 +69,14 @@ TEST(Units, ConversionsRoundHalfToEvenAndTruncateTheQuotient) {
 
 TEST(Units, ResultsBeyondThirtyTwoBitsAreErrors) {
   const std::vector<std::pair<std::string, std::function<void()>>> overflow = {
-      {"ToInt32(max + 0.5) goes to the even max + 1", [] { pelto::ToInt32(2147483647.5); }},
-      {"ToInt32(min - 1)", [] { pelto::ToInt32(-2147483649.0); }},
-      {"ToInt32(NaN)", [] { pelto::ToInt32(std::nan("")); }},
-      {"ToInt32(inf)", [] { pelto::ToInt32(HUGE_VAL); }},
-      {"FloorToInt(min - 0.5)", [] { pelto::FloorToInt(-2147483648.5); }},
-      {"CheckedAdd(max, 1)", [] { pelto::CheckedAdd(kMax, 1); }},
-      {"CheckedAdd(min, -1)", [] { pelto::CheckedAdd(kMin, -1); }},
-      {"IntDiv(min, -1)", [] { pelto::IntDiv(kMin, -1); }},
+      {"ToInt32(max + 0.5) goes to the even max + 1", [] { ToInt32(2147483647.5); }},
+      {"ToInt32(min - 1)", [] { ToInt32(-2147483649.0); }},
+      {"ToInt32(NaN)", [] { ToInt32(std::nan("")); }},
+      {"ToInt32(inf)", [] { ToInt32(HUGE_VAL); }},
+      {"FloorToInt(min - 0.5)", [] { FloorToInt(-2147483648.5); }},
+      {"CheckedAdd(max, 1)", [] { CheckedAdd(kMax, 1); }},
+      {"CheckedAdd(min, -1)", [] { CheckedAdd(kMin, -1); }},
+      {"IntDiv(min, -1)", [] { IntDiv(kMin, -1); }},
       {"TwipsToPixel(3e9, 15)", [] { units::TwipsToPixel(3e9, 15.0f); }},
       {"PixelToTwips(2e8, 15)", [] { units::PixelToTwips(2e8, 15.0f); }},
       {"CanvasHeight pixel sum", [] { units::CanvasHeight(kMax, 1, 15.0f); }},
@@ -83,11 +84,13 @@ TEST(Units, ResultsBeyondThirtyTwoBitsAreErrors) {
   };
   for (const auto& [what, call] : overflow) {
     SCOPED_TRACE(what);
-    EXPECT_THROW(call(), pelto::OverflowError);
+    EXPECT_THROW(call(), OverflowError);
   }
   // A factor that rounds to 0 cannot divide.
-  EXPECT_THROW(units::TwipsToPixel(15, 0.4f), pelto::DivisionByZeroError);
-  EXPECT_THROW(pelto::IntDiv(7, 0.5), pelto::DivisionByZeroError);
+  EXPECT_THROW(units::TwipsToPixel(15, 0.4f), DivisionByZeroError);
+  EXPECT_THROW(IntDiv(7, 0.5), DivisionByZeroError);
 }
 
 }  // namespace
+
+}  // namespace pelto

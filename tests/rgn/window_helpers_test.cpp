@@ -13,6 +13,8 @@
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 
+namespace pelto {
+
 namespace {
 
 using mod_RGN_UserFunction::UnloadOtherForms;
@@ -121,3 +123,5 @@ TEST_F(WindowHelpersTest, SetTopMostShowsAHiddenFormAboveTheOthersWhereItIs) {
 }
 
 }  // namespace
+
+}  // namespace pelto

@@ -7,7 +7,7 @@
 
 #include "toolkit/toolkit.h"
 
-namespace test_support {
+namespace pelto::test_support {
 
 // Whether the anchor refuses its closing request too, for suites whose code
 // unloads "every other form" on its own.
@@ -38,4 +38,4 @@ class AnchoredTest : public ::testing::Test {
   void TearDown() override { UnloadAllButAnchor(); }
 };
 
-}  // namespace test_support
+}  // namespace pelto::test_support

@@ -12,7 +12,7 @@
 #include <utility>
 #include <vector>
 
-namespace test_support {
+namespace pelto::test_support {
 
 // In a pattern: any number of lines, none too.
 inline constexpr char kAnyLines[] = "(any lines)";
@@ -70,4 +70,4 @@ inline ::testing::Matcher<const std::string&> OutputLines(std::vector<std::strin
   return ::testing::MakeMatcher(new OutputLinesMatcher(std::move(pattern)));
 }
 
-}  // namespace test_support
+}  // namespace pelto::test_support

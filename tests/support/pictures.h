@@ -9,7 +9,7 @@
 #include "assets/sprites.h"
 #include "toolkit/toolkit.h"
 
-namespace test_pictures {
+namespace pelto::test_pictures {
 
 inline const tk::Bitmap& Picture(int frame) {
   static const std::vector<tk::Bitmap> pictures = [] {
@@ -23,4 +23,4 @@ inline const tk::Bitmap& Picture(int frame) {
 
 inline bool IsBlack(std::uint32_t argb) { return (argb & 0x00FFFFFFu) == 0; }
 
-}  // namespace test_pictures
+}  // namespace pelto::test_pictures

@@ -9,7 +9,7 @@
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 
-namespace test_support {
+namespace pelto::test_support {
 
 inline void ExpectTopmostShowsItWhereItIs(tk::Form& f,
                                           const std::function<void(tk::Form&)>& make_topmost) {
@@ -35,4 +35,4 @@ inline void ExpectTopmostShowsItWhereItIs(tk::Form& f,
   EXPECT_EQ(r.height, 80);
 }
 
-}  // namespace test_support
+}  // namespace pelto::test_support

@@ -9,24 +9,24 @@
 #include "toolkit/gdi.h"
 #include "toolkit/toolkit.h"
 
-namespace test_support {
+namespace pelto::test_support {
 
 // The shape's rectangles; nothing when the window has no shape (it shows whole).
-inline std::optional<std::vector<gdi::RECT>> WindowShapeRects(tk::Form& form) {
-  const gdi::HRGN probe = gdi::CreateRectRgn(0, 0, 0, 0);
-  std::optional<std::vector<gdi::RECT>> rects;
-  if (gdi::GetWindowRgn(form.hwnd(), probe) != gdi::ERROR_RGN) {
-    const gdi::DWORD size = gdi::GetRegionData(probe, 0, nullptr);
+inline std::optional<std::vector<tk::gdi::RECT>> WindowShapeRects(tk::Form& form) {
+  const tk::gdi::HRGN probe = tk::gdi::CreateRectRgn(0, 0, 0, 0);
+  std::optional<std::vector<tk::gdi::RECT>> rects;
+  if (tk::gdi::GetWindowRgn(form.hwnd(), probe) != tk::gdi::ERROR_RGN) {
+    const tk::gdi::DWORD size = tk::gdi::GetRegionData(probe, 0, nullptr);
     std::vector<unsigned char> buf(size);
-    auto* data = reinterpret_cast<gdi::RGNDATA*>(buf.data());
-    gdi::GetRegionData(probe, size, data);
+    auto* data = reinterpret_cast<tk::gdi::RGNDATA*>(buf.data());
+    tk::gdi::GetRegionData(probe, size, data);
     rects.emplace(data->rdh.nCount);
     if (!rects->empty())
-      std::memcpy(rects->data(), buf.data() + sizeof(gdi::RGNDATAHEADER),
-                  rects->size() * sizeof(gdi::RECT));
+      std::memcpy(rects->data(), buf.data() + sizeof(tk::gdi::RGNDATAHEADER),
+                  rects->size() * sizeof(tk::gdi::RECT));
   }
-  gdi::DeleteObject(probe);
+  tk::gdi::DeleteObject(probe);
   return rects;
 }
 
-}  // namespace test_support
+}  // namespace pelto::test_support

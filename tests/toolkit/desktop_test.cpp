@@ -4,6 +4,8 @@
 #include "toolkit/common/backend_contract.h"
 #include "toolkit/toolkit.h"
 
+namespace pelto {
+
 namespace {
 
 // Twips per pixel are whole at every DPI, so that the program's
@@ -27,3 +29,5 @@ TEST(Desktop, TwipsPerPixelAreWholeAtEveryDpi) {
 }
 
 }  // namespace
+
+}  // namespace pelto

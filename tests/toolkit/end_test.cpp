@@ -8,6 +8,8 @@
 #include "support.h"
 #include "toolkit/toolkit.h"
 
+namespace pelto {
+
 namespace {
 
 using std::chrono::milliseconds;
@@ -54,3 +56,5 @@ TEST(EndDeathTest, EndInsideAHandlerRunsNothingAfterIt) {
 }
 
 }  // namespace
+
+}  // namespace pelto

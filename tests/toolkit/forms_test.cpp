@@ -14,6 +14,8 @@
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 
+namespace pelto {
+
 namespace {
 
 using tktest::LoadedNames;
@@ -336,16 +338,19 @@ TEST_F(FormsTest, ALabelTakesTheFirstInstalledFamilyOfItsList) {
 TEST_F(FormsTest, ScreenMetricsComeFromTheLogicalDpi) {
   EXPECT_FLOAT_EQ(tk::TwipsPerPixelX(), 15.0f);
   EXPECT_FLOAT_EQ(tk::TwipsPerPixelY(), 15.0f);
-  const int w = gdi::GetSystemMetrics(gdi::SM_CXSCREEN);
-  const int h = gdi::GetSystemMetrics(gdi::SM_CYSCREEN);
+  const int w = tk::gdi::GetSystemMetrics(tk::gdi::SM_CXSCREEN);
+  const int h = tk::gdi::GetSystemMetrics(tk::gdi::SM_CYSCREEN);
   ASSERT_GT(w, 0);
   ASSERT_GT(h, 0);
   EXPECT_FLOAT_EQ(tk::ScreenWidth(), static_cast<float>(w) * 15.0f);
   EXPECT_FLOAT_EQ(tk::ScreenHeight(), static_cast<float>(h) * 15.0f);
   // No panels here, so the work area is the whole screen.
-  EXPECT_EQ(gdi::GetSystemMetrics(gdi::SM_CYFULLSCREEN) + gdi::GetSystemMetrics(gdi::SM_CYCAPTION),
+  EXPECT_EQ(tk::gdi::GetSystemMetrics(tk::gdi::SM_CYFULLSCREEN) +
+                tk::gdi::GetSystemMetrics(tk::gdi::SM_CYCAPTION),
             static_cast<int>(tk::ScreenHeight() / tk::TwipsPerPixelY()));
-  EXPECT_GE(gdi::GetSystemMetrics(gdi::SM_CYCAPTION), 0);
+  EXPECT_GE(tk::gdi::GetSystemMetrics(tk::gdi::SM_CYCAPTION), 0);
 }
 
 }  // namespace
+
+}  // namespace pelto

@@ -10,9 +10,11 @@
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 
+namespace pelto {
+
 namespace {
 
-using gdi::RECT;
+using tk::gdi::RECT;
 using tktest::Area;
 using tktest::MakeRegion;
 using tktest::PixelSet;
@@ -22,10 +24,10 @@ using ImageTest = tktest::ToolkitTest;
 
 using Canvas = Probe<30>;
 
-constexpr gdi::COLORREF kBlack = 0x000000;
-constexpr gdi::COLORREF kRed = 0x0000FF;  // red in the low byte
-constexpr gdi::COLORREF kBlue = 0xFF0000;
-constexpr gdi::COLORREF kGreenish = 0x204080;
+constexpr tk::gdi::COLORREF kBlack = 0x000000;
+constexpr tk::gdi::COLORREF kRed = 0x0000FF;  // red in the low byte
+constexpr tk::gdi::COLORREF kBlue = 0xFF0000;
+constexpr tk::gdi::COLORREF kGreenish = 0x204080;
 constexpr int kW = 24;
 constexpr int kH = 16;
 constexpr Area kAll{0, 0, kW, kH};
@@ -45,29 +47,29 @@ tk::PictureBox& Surface(tk::Color back) {
   return box;
 }
 
-PixelSet PixelsOf(gdi::HDC dc, gdi::COLORREF colour, Area a = kAll) {
+PixelSet PixelsOf(tk::gdi::HDC dc, tk::gdi::COLORREF colour, Area a = kAll) {
   PixelSet set;
   for (int y = a.top; y < a.bottom; ++y)
     for (int x = a.left; x < a.right; ++x)
-      if (gdi::GetPixel(dc, x, y) == colour) set.insert({x, y});
+      if (tk::gdi::GetPixel(dc, x, y) == colour) set.insert({x, y});
   return set;
 }
 
-void Fill(gdi::HDC dc, const std::vector<RECT>& rects, gdi::COLORREF colour) {
-  const gdi::LOGBRUSH lb{gdi::BS_SOLID, colour, 0};
-  const gdi::HBRUSH brush = gdi::CreateBrushIndirect(&lb);
-  const gdi::HRGN rgn = MakeRegion(rects);
-  EXPECT_TRUE(gdi::FillRgn(dc, rgn, brush));
-  gdi::DeleteObject(brush);
-  gdi::DeleteObject(rgn);
+void Fill(tk::gdi::HDC dc, const std::vector<RECT>& rects, tk::gdi::COLORREF colour) {
+  const tk::gdi::LOGBRUSH lb{tk::gdi::BS_SOLID, colour, 0};
+  const tk::gdi::HBRUSH brush = tk::gdi::CreateBrushIndirect(&lb);
+  const tk::gdi::HRGN rgn = MakeRegion(rects);
+  EXPECT_TRUE(tk::gdi::FillRgn(dc, rgn, brush));
+  tk::gdi::DeleteObject(brush);
+  tk::gdi::DeleteObject(rgn);
 }
 
 TEST_F(ImageTest, ClsClearsTheWholeImageToTheBackColour) {
   tk::PictureBox& box = Surface(kBlue);
   EXPECT_EQ(box.BackColor(), kBlue);
   EXPECT_EQ(PixelsOf(box.hdc(), kBlue).size(), std::size_t{kW * kH});
-  EXPECT_EQ(gdi::GetPixel(box.hdc(), kW, 0), gdi::CLR_INVALID);
-  EXPECT_EQ(gdi::GetPixel(box.hdc(), 0, -1), gdi::CLR_INVALID);
+  EXPECT_EQ(tk::gdi::GetPixel(box.hdc(), kW, 0), tk::gdi::CLR_INVALID);
+  EXPECT_EQ(tk::gdi::GetPixel(box.hdc(), 0, -1), tk::gdi::CLR_INVALID);
 
   Fill(box.hdc(), {{0, 0, kW, kH}}, kRed);
   box.SetBackColor(kGreenish);
@@ -77,7 +79,7 @@ TEST_F(ImageTest, ClsClearsTheWholeImageToTheBackColour) {
   // Growing the surface grows its image.
   box.SetWidth(2 * kW * tk::TwipsPerPixelX());
   box.Cls();
-  EXPECT_EQ(gdi::GetPixel(box.hdc(), 2 * kW - 1, kH - 1), kGreenish);
+  EXPECT_EQ(tk::gdi::GetPixel(box.hdc(), 2 * kW - 1, kH - 1), kGreenish);
 }
 
 TEST_F(ImageTest, FillRgnPaintsExactlyTheRegionAndRespectsTheClip) {
@@ -89,14 +91,14 @@ TEST_F(ImageTest, FillRgnPaintsExactlyTheRegionAndRespectsTheClip) {
   // The context keeps its own copy of the clip: releasing ours changes nothing.
   box.Cls();
   const std::vector<RECT> clip = {{0, 0, 5, 16}, {10, 10, 24, 16}};
-  const gdi::HRGN clip_rgn = MakeRegion(clip);
-  gdi::SelectClipRgn(box.hdc(), clip_rgn);
-  gdi::DeleteObject(clip_rgn);
+  const tk::gdi::HRGN clip_rgn = MakeRegion(clip);
+  tk::gdi::SelectClipRgn(box.hdc(), clip_rgn);
+  tk::gdi::DeleteObject(clip_rgn);
   Fill(box.hdc(), {{0, 0, kW, kH}}, kRed);
   EXPECT_EQ(PixelsOf(box.hdc(), kRed), RectPixels(clip, kAll));
 
   // Without a clip the whole image can be drawn on again.
-  gdi::SelectClipRgn(box.hdc(), 0);
+  tk::gdi::SelectClipRgn(box.hdc(), 0);
   Fill(box.hdc(), {{0, 0, kW, kH}}, kBlue);
   EXPECT_EQ(PixelsOf(box.hdc(), kBlue).size(), std::size_t{kW * kH});
 }
@@ -127,7 +129,7 @@ TEST_F(ImageTest, BitBltCopiesOnlyTheBlockAndClipsAtTheEdges) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     tk::PictureBox& dst = Surface(kBlue);
-    gdi::BitBlt(dst.hdc(), c.x, c.y, c.cx, c.cy, src.hdc(), c.sx, c.sy, gdi::SRCCOPY);
+    tk::gdi::BitBlt(dst.hdc(), c.x, c.y, c.cx, c.cy, src.hdc(), c.sx, c.sy, tk::gdi::SRCCOPY);
     EXPECT_EQ(PixelsOf(dst.hdc(), kRed), RectPixels(c.red, kAll));
     // Outside the block the destination keeps its own pixels.
     const Area block{c.x, c.y, c.x + c.cx, c.y + c.cy};
@@ -137,7 +139,8 @@ TEST_F(ImageTest, BitBltCopiesOnlyTheBlockAndClipsAtTheEdges) {
         if (x < block.left || x >= block.right || y < block.top || y >= block.bottom)
           untouched.insert({x, y});
     for (const auto& p : untouched) {
-      ASSERT_EQ(gdi::GetPixel(dst.hdc(), p.first, p.second), kBlue) << p.first << "," << p.second;
+      ASSERT_EQ(tk::gdi::GetPixel(dst.hdc(), p.first, p.second), kBlue)
+          << p.first << "," << p.second;
     }
   }
 }
@@ -145,41 +148,41 @@ TEST_F(ImageTest, BitBltCopiesOnlyTheBlockAndClipsAtTheEdges) {
 TEST_F(ImageTest, PaintPictureCopiesTheBitmapAtTwipsSubjectToTheClip) {
   // Four distinct opaque colours, 0xAARRGGBB.
   const tk::Bitmap pic{2, 2, {0xFFFF0000, 0xFF00FF00, 0xFF0000FF, 0xFF102030}};
-  const std::vector<gdi::COLORREF> as_colorref = {0x0000FF, 0x00FF00, 0xFF0000, 0x302010};
+  const std::vector<tk::gdi::COLORREF> as_colorref = {0x0000FF, 0x00FF00, 0xFF0000, 0x302010};
   const float tx = tk::TwipsPerPixelX();
   const float ty = tk::TwipsPerPixelY();
 
   tk::PictureBox& box = Surface(kBlack);
-  box.PaintPicture(pic, 5 * tx, 3 * ty, gdi::SRCCOPY);
+  box.PaintPicture(pic, 5 * tx, 3 * ty, tk::gdi::SRCCOPY);
   for (int y = 0; y < kH; ++y)
     for (int x = 0; x < kW; ++x) {
       const bool inside = x >= 5 && x < 7 && y >= 3 && y < 5;
-      const gdi::COLORREF want = inside ? as_colorref[(y - 3) * 2 + (x - 5)] : kBlack;
-      ASSERT_EQ(gdi::GetPixel(box.hdc(), x, y), want) << x << "," << y;
+      const tk::gdi::COLORREF want = inside ? as_colorref[(y - 3) * 2 + (x - 5)] : kBlack;
+      ASSERT_EQ(tk::gdi::GetPixel(box.hdc(), x, y), want) << x << "," << y;
     }
 
   box.Cls();
-  const gdi::HRGN clip = MakeRegion({{5, 3, 6, 5}});  // the picture's left column
-  gdi::SelectClipRgn(box.hdc(), clip);
-  gdi::DeleteObject(clip);
-  box.PaintPicture(pic, 5 * tx, 3 * ty, gdi::SRCCOPY);
-  gdi::SelectClipRgn(box.hdc(), 0);
-  EXPECT_EQ(gdi::GetPixel(box.hdc(), 5, 3), as_colorref[0]);
-  EXPECT_EQ(gdi::GetPixel(box.hdc(), 5, 4), as_colorref[2]);
-  EXPECT_EQ(gdi::GetPixel(box.hdc(), 6, 3), kBlack);
-  EXPECT_EQ(gdi::GetPixel(box.hdc(), 6, 4), kBlack);
+  const tk::gdi::HRGN clip = MakeRegion({{5, 3, 6, 5}});  // the picture's left column
+  tk::gdi::SelectClipRgn(box.hdc(), clip);
+  tk::gdi::DeleteObject(clip);
+  box.PaintPicture(pic, 5 * tx, 3 * ty, tk::gdi::SRCCOPY);
+  tk::gdi::SelectClipRgn(box.hdc(), 0);
+  EXPECT_EQ(tk::gdi::GetPixel(box.hdc(), 5, 3), as_colorref[0]);
+  EXPECT_EQ(tk::gdi::GetPixel(box.hdc(), 5, 4), as_colorref[2]);
+  EXPECT_EQ(tk::gdi::GetPixel(box.hdc(), 6, 3), kBlack);
+  EXPECT_EQ(tk::gdi::GetPixel(box.hdc(), 6, 4), kBlack);
 
   // Partly off the image: the rest is painted, nothing else changes.
   box.Cls();
-  box.PaintPicture(pic, -1 * tx, (kH - 1) * ty, gdi::SRCCOPY);
-  EXPECT_EQ(gdi::GetPixel(box.hdc(), 0, kH - 1), as_colorref[1]);
+  box.PaintPicture(pic, -1 * tx, (kH - 1) * ty, tk::gdi::SRCCOPY);
+  EXPECT_EQ(tk::gdi::GetPixel(box.hdc(), 0, kH - 1), as_colorref[1]);
   EXPECT_EQ(PixelsOf(box.hdc(), kBlack).size(), std::size_t{kW * kH - 1});
 }
 
 TEST_F(ImageTest, AFormShowsItsPersistentImage) {
   Canvas& form = tk::Get<Canvas>();
   tktest::MakeSurface(form, kW, kH, kBlue);
-  EXPECT_EQ(gdi::GetPixel(form.hdc(), kW - 1, kH - 1), kBlue);
+  EXPECT_EQ(tk::gdi::GetPixel(form.hdc(), kW - 1, kH - 1), kBlue);
   Fill(form.hdc(), {{2, 2, 5, 4}}, kRed);
   form.Show();
   tk::DoEvents();
@@ -199,3 +202,5 @@ TEST_F(ImageTest, AFormShowsItsPersistentImage) {
 }
 
 }  // namespace
+
+}  // namespace pelto

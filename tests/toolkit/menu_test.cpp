@@ -10,6 +10,8 @@
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 
+namespace pelto {
+
 namespace {
 
 using Path = std::vector<std::string>;
@@ -168,3 +170,5 @@ TEST_F(MenuTest, MessageBoxShowsItsTextUnderTheAppTitleUntilAccepted) {
 }
 
 }  // namespace
+
+}  // namespace pelto

@@ -10,6 +10,8 @@
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 
+namespace pelto {
+
 namespace {
 
 using MouseTest = tktest::ToolkitTest;
@@ -79,3 +81,5 @@ TEST_F(MouseTest, APopupOrModalOpenedWhileTheButtonIsHeldTakesItsRelease) {
 }
 
 }  // namespace
+
+}  // namespace pelto

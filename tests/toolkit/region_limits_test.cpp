@@ -9,23 +9,25 @@
 #include "support.h"
 #include "toolkit/gdi.h"
 
+namespace pelto {
+
 namespace {
 
-using gdi::RECT;
+using tk::gdi::RECT;
 using tktest::MakeRegion;
 
-RECT Box(gdi::HRGN rgn, int* kind = nullptr) {
+RECT Box(tk::gdi::HRGN rgn, int* kind = nullptr) {
   RECT box{7, 7, 7, 7};
-  const int k = gdi::GetRgnBox(rgn, &box);
+  const int k = tk::gdi::GetRgnBox(rgn, &box);
   if (kind != nullptr) *kind = k;
   return box;
 }
 
-gdi::DWORD RectCount(gdi::HRGN rgn) {
-  const gdi::DWORD need = gdi::GetRegionData(rgn, 0, nullptr);
+tk::gdi::DWORD RectCount(tk::gdi::HRGN rgn) {
+  const tk::gdi::DWORD need = tk::gdi::GetRegionData(rgn, 0, nullptr);
   std::vector<unsigned char> out(need);
-  gdi::GetRegionData(rgn, need, reinterpret_cast<gdi::RGNDATA*>(out.data()));
-  gdi::RGNDATAHEADER h;
+  tk::gdi::GetRegionData(rgn, need, reinterpret_cast<tk::gdi::RGNDATA*>(out.data()));
+  tk::gdi::RGNDATAHEADER h;
   std::memcpy(&h, out.data(), sizeof h);
   return h.nCount;
 }
@@ -52,27 +54,27 @@ const std::vector<Rects> kSizes = {
 };
 
 TEST(RegionLimits, ExtCreateRegionRefusesRectanglesWhoseBoxDoesNotFit) {
-  const std::size_t live = gdi::LiveObjectCount();
+  const std::size_t live = tk::gdi::LiveObjectCount();
   for (const Rects& c : kSizes) {
     SCOPED_TRACE(c.what);
-    const gdi::HRGN rgn = MakeRegion(c.rects);
+    const tk::gdi::HRGN rgn = MakeRegion(c.rects);
     EXPECT_EQ(rgn != 0, c.fits);
     if (rgn == 0) continue;
     // What fits is held exactly, up to the last column and row.
     for (const RECT& r : c.rects) {
       if (r.right <= r.left || r.bottom <= r.top) continue;
-      EXPECT_TRUE(gdi::PtInRegion(rgn, r.left, r.top));
-      EXPECT_TRUE(gdi::PtInRegion(rgn, r.right - 1, r.bottom - 1));
-      EXPECT_FALSE(gdi::PtInRegion(rgn, r.right, r.top));
-      EXPECT_FALSE(gdi::PtInRegion(rgn, r.left, r.top - 1));
+      EXPECT_TRUE(tk::gdi::PtInRegion(rgn, r.left, r.top));
+      EXPECT_TRUE(tk::gdi::PtInRegion(rgn, r.right - 1, r.bottom - 1));
+      EXPECT_FALSE(tk::gdi::PtInRegion(rgn, r.right, r.top));
+      EXPECT_FALSE(tk::gdi::PtInRegion(rgn, r.left, r.top - 1));
     }
-    gdi::DeleteObject(rgn);
+    tk::gdi::DeleteObject(rgn);
   }
-  EXPECT_EQ(gdi::LiveObjectCount(), live);
+  EXPECT_EQ(tk::gdi::LiveObjectCount(), live);
 }
 
 TEST(RegionLimits, CreateRectRgnRefusesASizeBeyondInt32InEitherCornerOrder) {
-  const std::size_t live = gdi::LiveObjectCount();
+  const std::size_t live = tk::gdi::LiveObjectCount();
   struct Case {
     int l, t, r, b;
     bool fits;
@@ -88,15 +90,15 @@ TEST(RegionLimits, CreateRectRgnRefusesASizeBeyondInt32InEitherCornerOrder) {
                                          {0, INT_MAX, 1, INT_MIN, false},
                                          {INT_MIN, 0, INT_MAX, 0, false}}) {
     SCOPED_TRACE(testing::Message() << c.l << "," << c.t << "," << c.r << "," << c.b);
-    const gdi::HRGN rgn = gdi::CreateRectRgn(c.l, c.t, c.r, c.b);
+    const tk::gdi::HRGN rgn = tk::gdi::CreateRectRgn(c.l, c.t, c.r, c.b);
     EXPECT_EQ(rgn != 0, c.fits);
     if (rgn != 0) {
       EXPECT_EQ(Box(rgn), (RECT{std::min(c.l, c.r), std::min(c.t, c.b), std::max(c.l, c.r),
                                 std::max(c.t, c.b)}));
-      gdi::DeleteObject(rgn);
+      tk::gdi::DeleteObject(rgn);
     }
   }
-  EXPECT_EQ(gdi::LiveObjectCount(), live);
+  EXPECT_EQ(tk::gdi::LiveObjectCount(), live);
 }
 
 TEST(RegionLimits, OffsetRgnThatWouldLeaveTheRangeFailsAndMovesNothing) {
@@ -121,21 +123,22 @@ TEST(RegionLimits, OffsetRgnThatWouldLeaveTheRangeFailsAndMovesNothing) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const gdi::HRGN rgn = gdi::CreateRectRgn(c.rect.left, c.rect.top, c.rect.right, c.rect.bottom);
+    const tk::gdi::HRGN rgn =
+        tk::gdi::CreateRectRgn(c.rect.left, c.rect.top, c.rect.right, c.rect.bottom);
     ASSERT_NE(rgn, 0u);
-    const int result = gdi::OffsetRgn(rgn, c.dx, c.dy);
+    const int result = tk::gdi::OffsetRgn(rgn, c.dx, c.dy);
     const RECT moved{c.rect.left + (c.moves ? c.dx : 0), c.rect.top + (c.moves ? c.dy : 0),
                      c.rect.right + (c.moves ? c.dx : 0), c.rect.bottom + (c.moves ? c.dy : 0)};
-    EXPECT_EQ(result, c.moves ? gdi::SIMPLEREGION : gdi::ERROR_RGN);
+    EXPECT_EQ(result, c.moves ? tk::gdi::SIMPLEREGION : tk::gdi::ERROR_RGN);
     EXPECT_EQ(Box(rgn), moved);
-    EXPECT_TRUE(gdi::PtInRegion(rgn, moved.right - 1, moved.bottom - 1));
-    gdi::DeleteObject(rgn);
+    EXPECT_TRUE(tk::gdi::PtInRegion(rgn, moved.right - 1, moved.bottom - 1));
+    tk::gdi::DeleteObject(rgn);
   }
   // An empty region goes anywhere.
-  const gdi::HRGN none = gdi::CreateRectRgn(0, 0, 0, 0);
-  EXPECT_EQ(gdi::OffsetRgn(none, INT_MIN, INT_MAX), gdi::NULLREGION);
-  EXPECT_EQ(gdi::OffsetRgn(none, INT_MAX, INT_MIN), gdi::NULLREGION);
-  gdi::DeleteObject(none);
+  const tk::gdi::HRGN none = tk::gdi::CreateRectRgn(0, 0, 0, 0);
+  EXPECT_EQ(tk::gdi::OffsetRgn(none, INT_MIN, INT_MAX), tk::gdi::NULLREGION);
+  EXPECT_EQ(tk::gdi::OffsetRgn(none, INT_MAX, INT_MIN), tk::gdi::NULLREGION);
+  tk::gdi::DeleteObject(none);
 }
 
 // Found by the region fuzzer: Qt moves a cached inner rectangle with the
@@ -145,21 +148,21 @@ TEST(RegionLimits, ARegionMovedToTheFarCornerHoldsOnlyItsOwnPixels) {
   const std::vector<std::vector<int>> moves = {{INT_MIN}, {-(1 << 30), -(1 << 30)}};
   for (const auto& steps : moves) {
     SCOPED_TRACE(steps.size());
-    const gdi::HRGN rgn = MakeRegion({{1, 1, INT_MAX, 3}, {1, 4, INT_MAX, 6}});
+    const tk::gdi::HRGN rgn = MakeRegion({{1, 1, INT_MAX, 3}, {1, 4, INT_MAX, 6}});
     ASSERT_NE(rgn, 0u);
-    for (int d : steps) EXPECT_EQ(gdi::OffsetRgn(rgn, d, d), gdi::COMPLEXREGION);
+    for (int d : steps) EXPECT_EQ(tk::gdi::OffsetRgn(rgn, d, d), tk::gdi::COMPLEXREGION);
     const int left = -INT_MAX, top = -INT_MAX;
-    EXPECT_TRUE(gdi::PtInRegion(rgn, left, top));
-    EXPECT_TRUE(gdi::PtInRegion(rgn, -2, top + 4));
-    EXPECT_FALSE(gdi::PtInRegion(rgn, left, top + 2));  // the row between
-    EXPECT_FALSE(gdi::PtInRegion(rgn, -1, top));
+    EXPECT_TRUE(tk::gdi::PtInRegion(rgn, left, top));
+    EXPECT_TRUE(tk::gdi::PtInRegion(rgn, -2, top + 4));
+    EXPECT_FALSE(tk::gdi::PtInRegion(rgn, left, top + 2));  // the row between
+    EXPECT_FALSE(tk::gdi::PtInRegion(rgn, -1, top));
     EXPECT_EQ(Box(rgn), (RECT{left, top, -1, top + 5}));
-    gdi::DeleteObject(rgn);
+    tk::gdi::DeleteObject(rgn);
   }
 }
 
 TEST(RegionLimits, CombineRgnFailsCleanlyWhenTheResultWouldNotFit) {
-  const std::size_t live = gdi::LiveObjectCount();
+  const std::size_t live = tk::gdi::LiveObjectCount();
   struct Case {
     const char* what;
     RECT a, b;
@@ -170,35 +173,36 @@ TEST(RegionLimits, CombineRgnFailsCleanlyWhenTheResultWouldNotFit) {
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const gdi::HRGN a = gdi::CreateRectRgn(c.a.left, c.a.top, c.a.right, c.a.bottom);
-    const gdi::HRGN b = gdi::CreateRectRgn(c.b.left, c.b.top, c.b.right, c.b.bottom);
-    const gdi::HRGN d = gdi::CreateRectRgn(1, 2, 3, 4);
+    const tk::gdi::HRGN a = tk::gdi::CreateRectRgn(c.a.left, c.a.top, c.a.right, c.a.bottom);
+    const tk::gdi::HRGN b = tk::gdi::CreateRectRgn(c.b.left, c.b.top, c.b.right, c.b.bottom);
+    const tk::gdi::HRGN d = tk::gdi::CreateRectRgn(1, 2, 3, 4);
     // A union built up lazily from parts is checked as well as a plain one.
-    const gdi::HRGN parts = gdi::CreateRectRgn(c.b.left, c.b.top, c.b.right, c.b.bottom);
-    const gdi::HRGN near = gdi::CreateRectRgn(c.b.left + 1, c.b.top, c.b.right + 1, c.b.bottom);
-    ASSERT_NE(gdi::CombineRgn(parts, parts, near, gdi::RGN_OR), gdi::ERROR_RGN);
-    for (int mode : {gdi::RGN_OR, gdi::RGN_XOR}) {
+    const tk::gdi::HRGN parts = tk::gdi::CreateRectRgn(c.b.left, c.b.top, c.b.right, c.b.bottom);
+    const tk::gdi::HRGN near =
+        tk::gdi::CreateRectRgn(c.b.left + 1, c.b.top, c.b.right + 1, c.b.bottom);
+    ASSERT_NE(tk::gdi::CombineRgn(parts, parts, near, tk::gdi::RGN_OR), tk::gdi::ERROR_RGN);
+    for (int mode : {tk::gdi::RGN_OR, tk::gdi::RGN_XOR}) {
       SCOPED_TRACE(mode);
-      for (gdi::HRGN dest : {d, a, b}) {
+      for (tk::gdi::HRGN dest : {d, a, b}) {
         const RECT before = Box(dest);
-        EXPECT_EQ(gdi::CombineRgn(dest, a, b, mode), gdi::ERROR_RGN);
+        EXPECT_EQ(tk::gdi::CombineRgn(dest, a, b, mode), tk::gdi::ERROR_RGN);
         EXPECT_EQ(Box(dest), before);
       }
-      EXPECT_EQ(gdi::CombineRgn(parts, a, parts, mode), gdi::ERROR_RGN);
-      EXPECT_EQ(gdi::CombineRgn(parts, parts, a, mode), gdi::ERROR_RGN);
+      EXPECT_EQ(tk::gdi::CombineRgn(parts, a, parts, mode), tk::gdi::ERROR_RGN);
+      EXPECT_EQ(tk::gdi::CombineRgn(parts, parts, a, mode), tk::gdi::ERROR_RGN);
     }
     EXPECT_EQ(Box(d), (RECT{1, 2, 3, 4}));
     EXPECT_EQ(Box(a), c.a);
     EXPECT_EQ(Box(b), c.b);
     // What can only shrink still works.
-    EXPECT_EQ(gdi::CombineRgn(d, a, b, gdi::RGN_AND), gdi::NULLREGION);
-    EXPECT_EQ(gdi::CombineRgn(d, a, b, gdi::RGN_DIFF), gdi::SIMPLEREGION);
+    EXPECT_EQ(tk::gdi::CombineRgn(d, a, b, tk::gdi::RGN_AND), tk::gdi::NULLREGION);
+    EXPECT_EQ(tk::gdi::CombineRgn(d, a, b, tk::gdi::RGN_DIFF), tk::gdi::SIMPLEREGION);
     EXPECT_EQ(Box(d), c.a);
-    EXPECT_EQ(gdi::CombineRgn(d, b, 0, gdi::RGN_COPY), gdi::SIMPLEREGION);
+    EXPECT_EQ(tk::gdi::CombineRgn(d, b, 0, tk::gdi::RGN_COPY), tk::gdi::SIMPLEREGION);
     EXPECT_EQ(Box(d), c.b);
-    for (gdi::HRGN h : {a, b, d, parts, near}) gdi::DeleteObject(h);
+    for (tk::gdi::HRGN h : {a, b, d, parts, near}) tk::gdi::DeleteObject(h);
   }
-  EXPECT_EQ(gdi::LiveObjectCount(), live);
+  EXPECT_EQ(tk::gdi::LiveObjectCount(), live);
 }
 
 TEST(RegionBands, APlainSquareIsOneRectangleHoweverItWasGiven) {
@@ -220,17 +224,17 @@ TEST(RegionBands, APlainSquareIsOneRectangleHoweverItWasGiven) {
   };
   for (const Rects& c : cases) {
     SCOPED_TRACE(c.what);
-    const gdi::HRGN rgn = MakeRegion(c.rects);
+    const tk::gdi::HRGN rgn = MakeRegion(c.rects);
     ASSERT_NE(rgn, 0u);
     int kind = 0;
     Box(rgn, &kind);
-    EXPECT_EQ(kind, c.fits ? gdi::SIMPLEREGION : gdi::COMPLEXREGION);
+    EXPECT_EQ(kind, c.fits ? tk::gdi::SIMPLEREGION : tk::gdi::COMPLEXREGION);
     if (c.fits) {
       EXPECT_EQ(RectCount(rgn), 1u);
     }
     EXPECT_EQ(tktest::RegionPixels(rgn, {-1, -1, 6, 6}),
               tktest::RectPixels(c.rects, {-1, -1, 6, 6}));
-    gdi::DeleteObject(rgn);
+    tk::gdi::DeleteObject(rgn);
   }
 }
 
@@ -238,13 +242,13 @@ TEST(RegionBands, APlainSquareIsOneRectangleHoweverItWasGiven) {
 // two bands with the same spans, one on top of the other.
 TEST(RegionBands, RectanglesOutOfOrderStillGiveJoinedBands) {
   const std::vector<RECT> rects = {{28, -8, 38, 8}, {-8, 2, 2, 38}, {-8, -8, 2, 2}};
-  const gdi::HRGN rgn = MakeRegion(rects);
+  const tk::gdi::HRGN rgn = MakeRegion(rects);
   ASSERT_NE(rgn, 0u);
   // Band -8..8 holds both columns, band 8..38 the left one alone.
   EXPECT_EQ(RectCount(rgn), 3u);
   EXPECT_EQ(tktest::RegionPixels(rgn, {-9, -9, 40, 40}),
             tktest::RectPixels(rects, {-9, -9, 40, 40}));
-  gdi::DeleteObject(rgn);
+  tk::gdi::DeleteObject(rgn);
 }
 
 }  // namespace
@@ -262,34 +266,36 @@ TEST(RegionBands, CombinationsThatLeaveOneRectangleGiveOne) {
   };
   const std::vector<RECT> step = {{0, 0, 2, 2}, {0, 2, 4, 4}};
   const std::vector<Case> cases = {
-      {"AND cuts the step off", step, {{0, 0, 2, 4}}, gdi::RGN_AND, {0, 0, 2, 4}},
-      {"DIFF takes the step away", step, {{2, 2, 4, 4}}, gdi::RGN_DIFF, {0, 0, 2, 4}},
-      {"XOR takes the step away", step, {{2, 2, 4, 4}}, gdi::RGN_XOR, {0, 0, 2, 4}},
-      {"XOR fills the notch", step, {{2, 0, 4, 2}}, gdi::RGN_XOR, {0, 0, 4, 4}},
+      {"AND cuts the step off", step, {{0, 0, 2, 4}}, tk::gdi::RGN_AND, {0, 0, 2, 4}},
+      {"DIFF takes the step away", step, {{2, 2, 4, 4}}, tk::gdi::RGN_DIFF, {0, 0, 2, 4}},
+      {"XOR takes the step away", step, {{2, 2, 4, 4}}, tk::gdi::RGN_XOR, {0, 0, 2, 4}},
+      {"XOR fills the notch", step, {{2, 0, 4, 2}}, tk::gdi::RGN_XOR, {0, 0, 4, 4}},
       {"as the fuzzer found it",
        {{-8, 0, -1, 38}, {2, -3, 34, 35}, {-7, -8, 0, 39}, {-8, -2147153408, 1, -8}},
        {{-2, -8, 39, 24}},
-       gdi::RGN_AND,
+       tk::gdi::RGN_AND,
        {-2, -8, 34, 24}},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
-    const gdi::HRGN a = MakeRegion(c.a);
-    const gdi::HRGN b = MakeRegion(c.b);
-    const gdi::HRGN d = gdi::CreateRectRgn(0, 0, 0, 0);
-    const int kind = gdi::CombineRgn(d, a, b, c.mode);
+    const tk::gdi::HRGN a = MakeRegion(c.a);
+    const tk::gdi::HRGN b = MakeRegion(c.b);
+    const tk::gdi::HRGN d = tk::gdi::CreateRectRgn(0, 0, 0, 0);
+    const int kind = tk::gdi::CombineRgn(d, a, b, c.mode);
     EXPECT_EQ(Box(d), c.box);
-    const gdi::DWORD rects = RectCount(d);
+    const tk::gdi::DWORD rects = RectCount(d);
     if (c.box.bottom - c.box.top == 4) {
-      EXPECT_EQ(kind, gdi::SIMPLEREGION);
+      EXPECT_EQ(kind, tk::gdi::SIMPLEREGION);
       EXPECT_EQ(rects, 1u);
     } else {
       // Columns -2..0 and 2..34 from row -3 down: one band, not two.
-      EXPECT_EQ(kind, gdi::COMPLEXREGION);
+      EXPECT_EQ(kind, tk::gdi::COMPLEXREGION);
       EXPECT_EQ(rects, 3u);
     }
-    for (gdi::HRGN h : {a, b, d}) gdi::DeleteObject(h);
+    for (tk::gdi::HRGN h : {a, b, d}) tk::gdi::DeleteObject(h);
   }
 }
 
 }  // namespace
+
+}  // namespace pelto

@@ -13,9 +13,11 @@
 #include "support.h"
 #include "toolkit/gdi.h"
 
+namespace pelto {
+
 namespace {
 
-using gdi::RECT;
+using tk::gdi::RECT;
 
 // The oracle: one flag per pixel of a w x h area at the origin.
 struct Bitmap {
@@ -39,10 +41,10 @@ Bitmap Combine(const Bitmap& a, const Bitmap& b, int mode) {
   Bitmap out(a.w, a.h);
   for (std::size_t i = 0; i < out.px.size(); ++i) {
     const bool p = a.px[i] != 0, q = b.px[i] != 0;
-    out.px[i] = mode == gdi::RGN_AND   ? p && q
-                : mode == gdi::RGN_OR  ? p || q
-                : mode == gdi::RGN_XOR ? p != q
-                                       : p && !q;
+    out.px[i] = mode == tk::gdi::RGN_AND   ? p && q
+                : mode == tk::gdi::RGN_OR  ? p || q
+                : mode == tk::gdi::RGN_XOR ? p != q
+                                           : p && !q;
   }
   return out;
 }
@@ -50,14 +52,15 @@ Bitmap Combine(const Bitmap& a, const Bitmap& b, int mode) {
 // The region's own rectangle list, checked to be banded as every region's
 // data is: bands from the top, rectangles of a band from the left, all of
 // one height, neither overlapping nor touching side by side.
-std::vector<RECT> RectsOf(gdi::HRGN rgn) {
-  const gdi::DWORD size = gdi::GetRegionData(rgn, 0, nullptr);
+std::vector<RECT> RectsOf(tk::gdi::HRGN rgn) {
+  const tk::gdi::DWORD size = tk::gdi::GetRegionData(rgn, 0, nullptr);
   std::vector<unsigned char> buf(size);
-  auto* data = reinterpret_cast<gdi::RGNDATA*>(buf.data());
-  EXPECT_EQ(gdi::GetRegionData(rgn, size, data), size);
+  auto* data = reinterpret_cast<tk::gdi::RGNDATA*>(buf.data());
+  EXPECT_EQ(tk::gdi::GetRegionData(rgn, size, data), size);
   std::vector<RECT> rects(data->rdh.nCount);
   if (!rects.empty())
-    std::memcpy(rects.data(), buf.data() + sizeof(gdi::RGNDATAHEADER), rects.size() * sizeof(RECT));
+    std::memcpy(rects.data(), buf.data() + sizeof(tk::gdi::RGNDATAHEADER),
+                rects.size() * sizeof(RECT));
   for (std::size_t i = 1; i < rects.size(); ++i) {
     const RECT& p = rects[i - 1];
     const RECT& r = rects[i];
@@ -71,7 +74,7 @@ std::vector<RECT> RectsOf(gdi::HRGN rgn) {
   return rects;
 }
 
-void ExpectSame(gdi::HRGN rgn, const Bitmap& want) {
+void ExpectSame(tk::gdi::HRGN rgn, const Bitmap& want) {
   const std::vector<RECT> rects = RectsOf(rgn);
   Bitmap got(want.w, want.h);
   for (const RECT& r : rects) {
@@ -87,7 +90,7 @@ void ExpectSame(gdi::HRGN rgn, const Bitmap& want) {
 }
 
 struct Shape {
-  gdi::HRGN rgn;
+  tk::gdi::HRGN rgn;
   Bitmap bits;
 };
 
@@ -96,15 +99,15 @@ struct Shape {
 Shape RandomShape(std::mt19937& rng, int w, int h, int count) {
   std::uniform_int_distribution<int> xs(0, w), ys(0, h);
   std::vector<RECT> rects;
-  const gdi::HRGN rgn = gdi::CreateRectRgn(0, 0, 0, 0);
+  const tk::gdi::HRGN rgn = tk::gdi::CreateRectRgn(0, 0, 0, 0);
   for (int i = 0; i < count; ++i) {
     int l = xs(rng), r = xs(rng), t = ys(rng), b = ys(rng);
     if (l > r) std::swap(l, r);
     if (t > b) std::swap(t, b);
     rects.push_back({l, t, r, b});
-    const gdi::HRGN one = gdi::CreateRectRgn(l, t, r, b);
-    EXPECT_NE(gdi::CombineRgn(rgn, rgn, one, gdi::RGN_OR), gdi::ERROR_RGN);
-    gdi::DeleteObject(one);
+    const tk::gdi::HRGN one = tk::gdi::CreateRectRgn(l, t, r, b);
+    EXPECT_NE(tk::gdi::CombineRgn(rgn, rgn, one, tk::gdi::RGN_OR), tk::gdi::ERROR_RGN);
+    tk::gdi::DeleteObject(one);
   }
   return {rgn, Paint(rects, w, h)};
 }
@@ -121,10 +124,10 @@ constexpr Area kAreas[] = {
     {"wide", 600, 24, 30, 30},
     {"tall", 24, 9000, 25, 8},
 };
-constexpr int kModes[] = {gdi::RGN_AND, gdi::RGN_OR, gdi::RGN_XOR, gdi::RGN_DIFF};
+constexpr int kModes[] = {tk::gdi::RGN_AND, tk::gdi::RGN_OR, tk::gdi::RGN_XOR, tk::gdi::RGN_DIFF};
 
 TEST(RegionRandom, EveryCombinationEqualsTheBitmapOfTheSameSteps) {
-  const std::size_t live = gdi::LiveObjectCount();
+  const std::size_t live = tk::gdi::LiveObjectCount();
   for (const Area& area : kAreas) {
     for (int n = 0; n < area.cases; ++n) {
       const std::uint32_t seed = 20261218u + static_cast<std::uint32_t>(n);
@@ -135,21 +138,24 @@ TEST(RegionRandom, EveryCombinationEqualsTheBitmapOfTheSameSteps) {
       ExpectSame(a.rgn, a.bits);
       for (int mode : kModes) {
         SCOPED_TRACE("mode " + std::to_string(mode));
-        const gdi::HRGN out = gdi::CreateRectRgn(0, 0, 0, 0);
-        ASSERT_NE(gdi::CombineRgn(out, a.rgn, b.rgn, mode), gdi::ERROR_RGN);
+        const tk::gdi::HRGN out = tk::gdi::CreateRectRgn(0, 0, 0, 0);
+        ASSERT_NE(tk::gdi::CombineRgn(out, a.rgn, b.rgn, mode), tk::gdi::ERROR_RGN);
         ExpectSame(out, Combine(a.bits, b.bits, mode));
-        gdi::DeleteObject(out);
+        tk::gdi::DeleteObject(out);
       }
       // A union kept as parts, then cut: the merge and the cut in one go.
       Shape c = RandomShape(rng, area.w, area.h, area.rects);
-      ASSERT_NE(gdi::CombineRgn(c.rgn, c.rgn, a.rgn, gdi::RGN_OR), gdi::ERROR_RGN);
-      ASSERT_NE(gdi::CombineRgn(c.rgn, c.rgn, b.rgn, gdi::RGN_DIFF), gdi::ERROR_RGN);
-      ExpectSame(c.rgn, Combine(Combine(c.bits, a.bits, gdi::RGN_OR), b.bits, gdi::RGN_DIFF));
-      for (const Shape* s : {&a, &b, &c}) gdi::DeleteObject(s->rgn);
+      ASSERT_NE(tk::gdi::CombineRgn(c.rgn, c.rgn, a.rgn, tk::gdi::RGN_OR), tk::gdi::ERROR_RGN);
+      ASSERT_NE(tk::gdi::CombineRgn(c.rgn, c.rgn, b.rgn, tk::gdi::RGN_DIFF), tk::gdi::ERROR_RGN);
+      ExpectSame(c.rgn,
+                 Combine(Combine(c.bits, a.bits, tk::gdi::RGN_OR), b.bits, tk::gdi::RGN_DIFF));
+      for (const Shape* s : {&a, &b, &c}) tk::gdi::DeleteObject(s->rgn);
       if (HasFatalFailure()) return;
     }
   }
-  EXPECT_EQ(gdi::LiveObjectCount(), live);
+  EXPECT_EQ(tk::gdi::LiveObjectCount(), live);
 }
 
 }  // namespace
+
+}  // namespace pelto

@@ -23,7 +23,7 @@
 #include "toolkit/gdi.h"
 #include "toolkit/toolkit.h"
 
-namespace tktest {
+namespace pelto::tktest {
 
 using namespace std::chrono_literals;
 
@@ -155,32 +155,33 @@ struct Area {
   int left, top, right, bottom;
 };
 
-inline PixelSet RectPixels(const std::vector<gdi::RECT>& rects, Area a) {
+inline PixelSet RectPixels(const std::vector<tk::gdi::RECT>& rects, Area a) {
   PixelSet set;
   for (int y = a.top; y < a.bottom; ++y)
     for (int x = a.left; x < a.right; ++x)
-      for (const gdi::RECT& r : rects)
+      for (const tk::gdi::RECT& r : rects)
         if (x >= r.left && x < r.right && y >= r.top && y < r.bottom) set.insert({x, y});
   return set;
 }
 
-inline PixelSet RegionPixels(gdi::HRGN rgn, Area a) {
+inline PixelSet RegionPixels(tk::gdi::HRGN rgn, Area a) {
   PixelSet set;
   for (int y = a.top; y < a.bottom; ++y)
     for (int x = a.left; x < a.right; ++x)
-      if (gdi::PtInRegion(rgn, x, y)) set.insert({x, y});
+      if (tk::gdi::PtInRegion(rgn, x, y)) set.insert({x, y});
   return set;
 }
 
 // An RGNDATA block of exactly `bytes` bytes (rectangles that do not fit are
 // left out), so that a read beyond it trips the address sanitizer.
-inline std::vector<unsigned char> Block(const gdi::RGNDATAHEADER& header,
-                                        const std::vector<gdi::RECT>& rects, std::size_t bytes) {
+inline std::vector<unsigned char> Block(const tk::gdi::RGNDATAHEADER& header,
+                                        const std::vector<tk::gdi::RECT>& rects,
+                                        std::size_t bytes) {
   std::vector<unsigned char> block(bytes, 0);
   if (bytes == 0) return block;
   std::memcpy(block.data(), &header, std::min(bytes, sizeof header));
   std::size_t at = sizeof header;
-  for (const gdi::RECT& r : rects) {
+  for (const tk::gdi::RECT& r : rects) {
     if (at + sizeof r > bytes) break;
     std::memcpy(block.data() + at, &r, sizeof r);
     at += sizeof r;
@@ -188,14 +189,14 @@ inline std::vector<unsigned char> Block(const gdi::RGNDATAHEADER& header,
   return block;
 }
 
-inline gdi::RGNDATAHEADER GoodHeader(const std::vector<gdi::RECT>& rects) {
-  gdi::RGNDATAHEADER h{32,
-                       gdi::RDH_RECTANGLES,
-                       static_cast<gdi::DWORD>(rects.size()),
-                       static_cast<gdi::DWORD>(rects.size() * sizeof(gdi::RECT)),
-                       {0, 0, 0, 0}};
+inline tk::gdi::RGNDATAHEADER GoodHeader(const std::vector<tk::gdi::RECT>& rects) {
+  tk::gdi::RGNDATAHEADER h{32,
+                           tk::gdi::RDH_RECTANGLES,
+                           static_cast<tk::gdi::DWORD>(rects.size()),
+                           static_cast<tk::gdi::DWORD>(rects.size() * sizeof(tk::gdi::RECT)),
+                           {0, 0, 0, 0}};
   if (!rects.empty()) h.rcBound = rects[0];
-  for (const gdi::RECT& r : rects) {
+  for (const tk::gdi::RECT& r : rects) {
     h.rcBound.left = std::min(h.rcBound.left, r.left);
     h.rcBound.top = std::min(h.rcBound.top, r.top);
     h.rcBound.right = std::max(h.rcBound.right, r.right);
@@ -204,23 +205,24 @@ inline gdi::RGNDATAHEADER GoodHeader(const std::vector<gdi::RECT>& rects) {
   return h;
 }
 
-inline const gdi::RGNDATA* AsData(const std::vector<unsigned char>& block) {
-  return reinterpret_cast<const gdi::RGNDATA*>(block.data());
+inline const tk::gdi::RGNDATA* AsData(const std::vector<unsigned char>& block) {
+  return reinterpret_cast<const tk::gdi::RGNDATA*>(block.data());
 }
 
-inline gdi::HRGN MakeRegion(const std::vector<gdi::RECT>& rects) {
-  const auto block = Block(GoodHeader(rects), rects, 32 + rects.size() * sizeof(gdi::RECT));
-  return gdi::ExtCreateRegion(nullptr, static_cast<gdi::DWORD>(block.size()), AsData(block));
+inline tk::gdi::HRGN MakeRegion(const std::vector<tk::gdi::RECT>& rects) {
+  const auto block = Block(GoodHeader(rects), rects, 32 + rects.size() * sizeof(tk::gdi::RECT));
+  return tk::gdi::ExtCreateRegion(nullptr, static_cast<tk::gdi::DWORD>(block.size()),
+                                  AsData(block));
 }
 
-}  // namespace tktest
+}  // namespace pelto::tktest
 
 // In the type's own namespace, so the assertions find them.
-namespace gdi {
+namespace pelto::tk::gdi {
 inline bool operator==(const RECT& a, const RECT& b) {
   return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;
 }
 inline void PrintTo(const RECT& r, std::ostream* os) {
   *os << "{" << r.left << "," << r.top << "," << r.right << "," << r.bottom << "}";
 }
-}  // namespace gdi
+}  // namespace pelto::tk::gdi

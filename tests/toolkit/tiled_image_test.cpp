@@ -7,6 +7,8 @@
 
 #include "toolkit/common/tiled_image.h"
 
+namespace pelto {
+
 namespace {
 
 using tk::detail::PixelBox;
@@ -150,3 +152,5 @@ TEST(TiledImage, AScreenWideCanvasKeepsOnlyItsSpritesTiles) {
 }
 
 }  // namespace
+
+}  // namespace pelto

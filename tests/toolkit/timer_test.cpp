@@ -9,6 +9,8 @@
 #include "support.h"
 #include "toolkit/toolkit.h"
 
+namespace pelto {
+
 namespace {
 
 using Clock = std::chrono::steady_clock;
@@ -122,3 +124,5 @@ TEST_F(TimerTest, HandlersRunOneAtATime) {
 }
 
 }  // namespace
+
+}  // namespace pelto

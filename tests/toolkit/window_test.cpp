@@ -9,9 +9,11 @@
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 
+namespace pelto {
+
 namespace {
 
-using gdi::RECT;
+using tk::gdi::RECT;
 using tktest::Area;
 using tktest::MakeRegion;
 using tktest::Probe;
@@ -35,45 +37,46 @@ Shaped& ShownSurface() {
 
 // The window's current shape; ERROR_RGN when it has none.
 int Shape(tk::Form& f, tktest::PixelSet* pixels) {
-  const gdi::HRGN probe = gdi::CreateRectRgn(0, 0, 0, 0);
-  const int kind = gdi::GetWindowRgn(f.hwnd(), probe);
+  const tk::gdi::HRGN probe = tk::gdi::CreateRectRgn(0, 0, 0, 0);
+  const int kind = tk::gdi::GetWindowRgn(f.hwnd(), probe);
   if (pixels != nullptr) *pixels = RegionPixels(probe, kAround);
-  gdi::DeleteObject(probe);
+  tk::gdi::DeleteObject(probe);
   return kind;
 }
 
 TEST_F(WindowTest, TheShapeIsExactlyTheRegionAndTheWindowOwnsIt) {
   Shaped& f = ShownSurface();
-  EXPECT_EQ(Shape(f, nullptr), gdi::ERROR_RGN);
-  const std::size_t live = gdi::LiveObjectCount();
+  EXPECT_EQ(Shape(f, nullptr), tk::gdi::ERROR_RGN);
+  const std::size_t live = tk::gdi::LiveObjectCount();
 
   const std::vector<RECT> ants = {{2, 20, 9, 27}, {5, 18, 7, 20}, {30, 22, 38, 29}};
-  const gdi::HRGN rgn = MakeRegion(ants);
-  EXPECT_NE(gdi::SetWindowRgn(f.hwnd(), rgn, gdi::TRUE), 0);
+  const tk::gdi::HRGN rgn = MakeRegion(ants);
+  EXPECT_NE(tk::gdi::SetWindowRgn(f.hwnd(), rgn, tk::gdi::TRUE), 0);
   tktest::PixelSet shape;
-  EXPECT_EQ(Shape(f, &shape), gdi::COMPLEXREGION);
+  EXPECT_EQ(Shape(f, &shape), tk::gdi::COMPLEXREGION);
   EXPECT_EQ(shape, RectPixels(ants, kAround));
-  EXPECT_EQ(gdi::DeleteObject(rgn), gdi::FALSE);
-  EXPECT_EQ(gdi::LiveObjectCount(), live + 1);
+  EXPECT_EQ(tk::gdi::DeleteObject(rgn), tk::gdi::FALSE);
+  EXPECT_EQ(tk::gdi::LiveObjectCount(), live + 1);
 
   // Each new shape releases the one before.
   for (int i = 0; i < 200; ++i) {
-    gdi::SetWindowRgn(f.hwnd(), gdi::CreateRectRgn(i % 30, 0, i % 30 + 5, 5), gdi::TRUE);
+    tk::gdi::SetWindowRgn(f.hwnd(), tk::gdi::CreateRectRgn(i % 30, 0, i % 30 + 5, 5),
+                          tk::gdi::TRUE);
   }
-  EXPECT_EQ(gdi::LiveObjectCount(), live + 1);
-  EXPECT_EQ(Shape(f, &shape), gdi::SIMPLEREGION);
+  EXPECT_EQ(tk::gdi::LiveObjectCount(), live + 1);
+  EXPECT_EQ(Shape(f, &shape), tk::gdi::SIMPLEREGION);
   EXPECT_EQ(shape, RectPixels({{199 % 30, 0, 199 % 30 + 5, 5}}, kAround));
 
   // No shape: the whole window again.
-  gdi::SetWindowRgn(f.hwnd(), 0, gdi::TRUE);
-  EXPECT_EQ(Shape(f, nullptr), gdi::ERROR_RGN);
-  EXPECT_EQ(gdi::LiveObjectCount(), live);
+  tk::gdi::SetWindowRgn(f.hwnd(), 0, tk::gdi::TRUE);
+  EXPECT_EQ(Shape(f, nullptr), tk::gdi::ERROR_RGN);
+  EXPECT_EQ(tk::gdi::LiveObjectCount(), live);
 
   // The window's last shape goes with the window.
-  gdi::SetWindowRgn(f.hwnd(), MakeRegion(ants), gdi::TRUE);
-  EXPECT_EQ(gdi::LiveObjectCount(), live + 1);
+  tk::gdi::SetWindowRgn(f.hwnd(), MakeRegion(ants), tk::gdi::TRUE);
+  EXPECT_EQ(tk::gdi::LiveObjectCount(), live + 1);
   tk::Unload(f);
-  EXPECT_EQ(gdi::LiveObjectCount(), live);
+  EXPECT_EQ(tk::gdi::LiveObjectCount(), live);
 }
 
 TEST_F(WindowTest, EmptyOrOutsideShapesLeaveNothingVisible) {
@@ -85,12 +88,12 @@ TEST_F(WindowTest, EmptyOrOutsideShapesLeaveNothingVisible) {
   };
   for (const auto& [what, rects] : cases) {
     SCOPED_TRACE(what);
-    const gdi::HRGN rgn = MakeRegion(rects);
+    const tk::gdi::HRGN rgn = MakeRegion(rects);
     ASSERT_NE(rgn, 0u);
-    gdi::SetWindowRgn(f.hwnd(), rgn, gdi::TRUE);
+    tk::gdi::SetWindowRgn(f.hwnd(), rgn, tk::gdi::TRUE);
     tk::DoEvents();
     tktest::PixelSet shape;
-    EXPECT_EQ(Shape(f, &shape), gdi::NULLREGION);
+    EXPECT_EQ(Shape(f, &shape), tk::gdi::NULLREGION);
     EXPECT_TRUE(shape.empty());
     EXPECT_TRUE(f.Visible());
   }
@@ -98,24 +101,26 @@ TEST_F(WindowTest, EmptyOrOutsideShapesLeaveNothingVisible) {
 
 TEST_F(WindowTest, AShapePartlyOutsideTheWindowShowsOnlyItsPartInside) {
   Shaped& f = ShownSurface();
-  gdi::SetWindowRgn(f.hwnd(), MakeRegion({{-5, 2, 3, 6}, {kW - 5, kH - 4, kW + 10, kH + 10}}),
-                    gdi::TRUE);
+  tk::gdi::SetWindowRgn(f.hwnd(), MakeRegion({{-5, 2, 3, 6}, {kW - 5, kH - 4, kW + 10, kH + 10}}),
+                        tk::gdi::TRUE);
   tktest::PixelSet shape;
-  EXPECT_EQ(Shape(f, &shape), gdi::COMPLEXREGION);
+  EXPECT_EQ(Shape(f, &shape), tk::gdi::COMPLEXREGION);
   EXPECT_EQ(shape, RectPixels({{0, 2, 3, 6}, {kW - 5, kH - 4, kW, kH}}, kAround));
 }
 
 TEST_F(WindowTest, ARefusedShapeStaysWithTheCaller) {
-  const gdi::HRGN rgn = gdi::CreateRectRgn(0, 0, 4, 4);
-  EXPECT_EQ(gdi::SetWindowRgn(0x7FFFFFF0u, rgn, gdi::TRUE), 0);
-  EXPECT_EQ(gdi::DeleteObject(rgn), gdi::TRUE);
+  const tk::gdi::HRGN rgn = tk::gdi::CreateRectRgn(0, 0, 4, 4);
+  EXPECT_EQ(tk::gdi::SetWindowRgn(0x7FFFFFF0u, rgn, tk::gdi::TRUE), 0);
+  EXPECT_EQ(tk::gdi::DeleteObject(rgn), tk::gdi::TRUE);
 }
 
 TEST_F(WindowTest, TopmostShowsAHiddenFormWhereItIs) {
   test_support::ExpectTopmostShowsItWhereItIs(tk::Get<Shaped>(), [](tk::Form& f) {
-    gdi::SetWindowPos(f.hwnd(), gdi::HWND_TOPMOST, 0, 0, 0, 0,
-                      gdi::SWP_SHOWWINDOW | gdi::SWP_NOMOVE | gdi::SWP_NOSIZE);
+    tk::gdi::SetWindowPos(f.hwnd(), tk::gdi::HWND_TOPMOST, 0, 0, 0, 0,
+                          tk::gdi::SWP_SHOWWINDOW | tk::gdi::SWP_NOMOVE | tk::gdi::SWP_NOSIZE);
   });
 }
 
 }  // namespace
+
+}  // namespace pelto

@@ -4,7 +4,7 @@
 
 #include <cstdio>
 
-namespace smoke {
+namespace pelto::smoke {
 
 inline int& Failures() {
   static int n = 0;
@@ -15,19 +15,23 @@ inline int& Checks() {
   return n;
 }
 
-}  // namespace smoke
+}  // namespace pelto::smoke
 
 #define CHECK(cond)                                                 \
   do {                                                              \
-    ++smoke::Checks();                                              \
+    ++pelto::smoke::Checks();                                       \
     if (!(cond)) {                                                  \
-      ++smoke::Failures();                                          \
+      ++pelto::smoke::Failures();                                   \
       std::printf("FAILED %s:%d: %s\n", __FILE__, __LINE__, #cond); \
     }                                                               \
   } while (0)
+
+namespace pelto {
 
 // The checks of each file; the resource checks read the program's own exe.
 void CheckSurfaces();
 void CheckForms();
 void CheckDesktopChanges();
 void CheckResources(const wchar_t* exe);
+
+}  // namespace pelto

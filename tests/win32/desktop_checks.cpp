@@ -9,6 +9,8 @@
 #include "check.h"
 #include "toolkit/toolkit.h"
 
+namespace pelto {
+
 namespace {
 
 class Shown : public tk::Form {
@@ -104,3 +106,5 @@ void CheckDesktopChanges() {
   CHECK(ChangeNoted(before));
   tk::Unload(form);
 }
+
+}  // namespace pelto

@@ -7,6 +7,7 @@
 #include "toolkit/toolkit.h"
 
 int main(int argc, char** argv) {
+  using namespace pelto;
   tk::Application app(argc, argv);
   CheckSurfaces();
   CheckForms();

@@ -8,6 +8,8 @@
 #include "assets/program_icon.h"
 #include "check.h"
 
+namespace pelto {
+
 namespace {
 
 std::wstring Value(const std::vector<unsigned char>& info, const wchar_t* name) {
@@ -61,3 +63,5 @@ void CheckResources(const wchar_t* exe) {
   CHECK(::VerQueryValueW(info.data(), L"\\", reinterpret_cast<void**>(&fixed), &len) &&
         fixed != nullptr && fixed->dwFileVersionMS == 0x00010000 && fixed->dwFileVersionLS == 0);
 }
+
+}  // namespace pelto

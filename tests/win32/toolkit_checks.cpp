@@ -8,6 +8,8 @@
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 
+namespace pelto {
+
 namespace {
 
 constexpr tk::Color kRed = 0x0000FF;
@@ -54,11 +56,11 @@ class Dialog : public tk::Form {
 
 void CheckSurfaces() {
   Canvas& c = tk::Get<Canvas>();
-  const gdi::HDC work = c.work.hdc();
+  const tk::gdi::HDC work = c.work.hdc();
   // Raster operations besides the frame's copy mean what they mean on a
   // bitmap, within the clip: source red on a blue image.
   struct Rop {
-    gdi::DWORD code;
+    tk::gdi::DWORD code;
     tk::Color (*result)(tk::Color src, tk::Color dst);
   };
   const Rop rops[] = {
@@ -73,14 +75,14 @@ void CheckSurfaces() {
   c.work.Cls();
   for (const Rop& rop : rops) {
     c.Cls();
-    const gdi::HRGN half = gdi::CreateRectRgn(0, 0, 12, 48);
-    gdi::SelectClipRgn(c.hdc(), half);
-    gdi::DeleteObject(half);
-    CHECK(gdi::BitBlt(c.hdc(), 8, 8, 8, 4, work, 8, 8, rop.code) == 1);
-    gdi::SelectClipRgn(c.hdc(), 0);
-    CHECK(gdi::GetPixel(c.hdc(), 9, 9) == rop.result(kRed, kBlue));
-    CHECK(gdi::GetPixel(c.hdc(), 13, 9) == kBlue);  // outside the clip
-    CHECK(gdi::GetPixel(c.hdc(), 7, 9) == kBlue);   // outside the block
+    const tk::gdi::HRGN half = tk::gdi::CreateRectRgn(0, 0, 12, 48);
+    tk::gdi::SelectClipRgn(c.hdc(), half);
+    tk::gdi::DeleteObject(half);
+    CHECK(tk::gdi::BitBlt(c.hdc(), 8, 8, 8, 4, work, 8, 8, rop.code) == 1);
+    tk::gdi::SelectClipRgn(c.hdc(), 0);
+    CHECK(tk::gdi::GetPixel(c.hdc(), 9, 9) == rop.result(kRed, kBlue));
+    CHECK(tk::gdi::GetPixel(c.hdc(), 13, 9) == kBlue);  // outside the clip
+    CHECK(tk::gdi::GetPixel(c.hdc(), 7, 9) == kBlue);   // outside the block
   }
   tk::Unload(c);
 }
@@ -102,3 +104,5 @@ void CheckForms() {
   CHECK(open);
   CHECK(!tk::IsLoaded<Dialog>());
 }
+
+}  // namespace pelto

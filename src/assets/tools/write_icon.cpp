@@ -16,6 +16,8 @@
 
 #include "assets/program_icon.h"
 
+namespace pelto {
+
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
@@ -193,7 +195,10 @@ bool Write(const char* path, const std::uint8_t* data, std::size_t size) {
 
 }  // namespace
 
+}  // namespace pelto
+
 int main(int argc, char** argv) {
+  using namespace pelto;
   const std::string_view path = argc >= 2 ? argv[1] : "";
   const bool png = path.size() > 4 && path.substr(path.size() - 4) == ".png";
   if (png && argc == 3) {

@@ -7,7 +7,7 @@
 #include "toolkit/common/click.h"
 #include "toolkit/toolkit.h"
 
-namespace tk {
+namespace pelto::tk {
 
 std::string AppTitle() { return "pelto"; }
 
@@ -45,4 +45,4 @@ int Application::Run() {
   return status;
 }
 
-}  // namespace tk
+}  // namespace pelto::tk

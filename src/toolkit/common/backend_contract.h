@@ -14,11 +14,11 @@
 #include "toolkit/common/control_state.h"
 #include "toolkit/toolkit.h"
 
-namespace tk::testing {
+namespace pelto::tk::testing {
 class PopupView;
 }
 
-namespace tk::detail {
+namespace pelto::tk::detail {
 
 bool IsListed(const Form& form);
 // Removes the form from the loaded list and hands over its ownership.
@@ -45,9 +45,7 @@ void NoteDesktopChange();
 // Twips to whole pixels by the program's one rule (both rounded half to
 // even, the quotient truncated), so that a window, a picture and a shape
 // placed at one position always line up.
-inline int ToPixels(float twips, float twips_per_pixel) {
-  return pelto::IntDiv(twips, twips_per_pixel);
-}
+inline int ToPixels(float twips, float twips_per_pixel) { return IntDiv(twips, twips_per_pixel); }
 // Twips per pixel at a DPI: 1440 / DPI rounded half to even to a whole
 // number, at least 1; 15 when the screen gives no DPI.
 float TwipsPerPixelAt(double dpi);
@@ -82,9 +80,9 @@ std::function<void(testing::PopupView&)> NextPopupHook();
 // any, runs from its loop once it is up.
 void RunModalHook();
 
-}  // namespace tk::detail
+}  // namespace pelto::tk::detail
 
-namespace tk::backend {
+namespace pelto::tk::backend {
 
 // What a backend does when a form has been unloaded: take its window off
 // the screen, drop its shape and end a modal show of it. Its timers have
@@ -131,4 +129,4 @@ using detail::ToPixelsY;
 inline float Tppx() { return TwipsPerPixelX(); }
 inline float Tppy() { return TwipsPerPixelY(); }
 
-}  // namespace tk::backend
+}  // namespace pelto::tk::backend

@@ -2,7 +2,7 @@
 
 #include <cstdlib>
 
-namespace tk::detail {
+namespace pelto::tk::detail {
 
 void ClickTracker::Press(const Form& form, int button, int x, int y) {
   form_ = &form;
@@ -33,4 +33,4 @@ ClickTracker& Clicks() {
   return tracker;
 }
 
-}  // namespace tk::detail
+}  // namespace pelto::tk::detail

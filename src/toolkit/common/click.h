@@ -7,7 +7,7 @@
 
 #include "toolkit/toolkit.h"
 
-namespace tk::detail {
+namespace pelto::tk::detail {
 
 // How far, in pixels, the pointer may move across and down between press and
 // release and still click: the platform's drag threshold.
@@ -41,4 +41,4 @@ class ClickTracker {
 
 ClickTracker& Clicks();
 
-}  // namespace tk::detail
+}  // namespace pelto::tk::detail

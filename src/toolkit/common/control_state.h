@@ -7,7 +7,7 @@
 #include "toolkit/common/persistent_image.h"
 #include "toolkit/toolkit.h"
 
-namespace tk::detail {
+namespace pelto::tk::detail {
 
 // A form's settings; the window's style follows border, taskbar button and
 // activation.
@@ -19,9 +19,11 @@ struct FormBase {
   StartPosition start = StartPosition::Manual;
 };
 
-}  // namespace tk::detail
+}  // namespace pelto::tk::detail
 
-struct tk::Control::Impl {
+namespace pelto::tk {
+
+struct Control::Impl {
   Impl() = default;
   Impl(const Impl&) = delete;
   Impl& operator=(const Impl&) = delete;
@@ -40,7 +42,9 @@ struct tk::Control::Impl {
   virtual void DropWindow() {}
 };
 
-namespace tk::detail {
+}  // namespace pelto::tk
+
+namespace pelto::tk::detail {
 
 // A picture box's settings and its persistent image, the backend's surface.
 struct PictureBoxBase : Control::Impl {
@@ -100,4 +104,4 @@ I& As(const Control& c) {
   return static_cast<I&>(c.impl());
 }
 
-}  // namespace tk::detail
+}  // namespace pelto::tk::detail

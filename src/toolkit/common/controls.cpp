@@ -7,7 +7,7 @@
 #include "toolkit/common/backend_contract.h"
 #include "toolkit/common/control_state.h"
 
-namespace tk {
+namespace pelto::tk {
 
 namespace {
 
@@ -186,4 +186,4 @@ bool PressDialogKey(Form& form, DialogKey key) {
 
 }  // namespace detail
 
-}  // namespace tk
+}  // namespace pelto::tk

@@ -4,7 +4,7 @@
 #include "toolkit/common/backend_contract.h"
 #include "toolkit/toolkit.h"
 
-namespace tk {
+namespace pelto::tk {
 
 namespace {
 std::uint64_t desktop_changes = 0;
@@ -34,4 +34,4 @@ bool IsDesktopToy(FormBorder border, bool in_taskbar) {
 
 }  // namespace detail
 
-}  // namespace tk
+}  // namespace pelto::tk

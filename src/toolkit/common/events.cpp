@@ -8,7 +8,7 @@
 #include "toolkit/common/click.h"
 #include "toolkit/toolkit.h"
 
-namespace tk::detail {
+namespace pelto::tk::detail {
 
 namespace {
 
@@ -90,9 +90,9 @@ void CloseRequested(Form& form, FormBorder border) {
   }
 }
 
-}  // namespace tk::detail
+}  // namespace pelto::tk::detail
 
-namespace tk {
+namespace pelto::tk {
 
 bool Unload(Form& form, UnloadMode mode) {
   if (!detail::IsListed(form)) return false;
@@ -122,4 +122,4 @@ bool Unload(Form& form, UnloadMode mode) {
   return true;
 }
 
-}  // namespace tk
+}  // namespace pelto::tk

@@ -6,7 +6,7 @@
 #include "toolkit/common/backend_contract.h"
 #include "toolkit/toolkit.h"
 
-namespace tk {
+namespace pelto::tk {
 
 namespace {
 
@@ -120,4 +120,4 @@ Menu& Form::AddMenu(Menu* parent, const std::string& name, const std::string& ca
   return m;
 }
 
-}  // namespace tk
+}  // namespace pelto::tk

@@ -3,7 +3,7 @@
 #include "toolkit/common/backend_contract.h"
 #include "toolkit/testing.h"
 
-namespace tk::detail {
+namespace pelto::tk::detail {
 
 namespace {
 
@@ -33,9 +33,9 @@ void RunModalHook() {
   backend::Post(std::move(hook));
 }
 
-}  // namespace tk::detail
+}  // namespace pelto::tk::detail
 
-namespace tk::testing {
+namespace pelto::tk::testing {
 
 void WhenPopupOpens(std::function<void(PopupView&)> act) {
   detail::PopupHooks().push_back(std::move(act));
@@ -43,4 +43,4 @@ void WhenPopupOpens(std::function<void(PopupView&)> act) {
 
 void WhenModalOpens(std::function<void()> act) { detail::ModalHooks().push_back(std::move(act)); }
 
-}  // namespace tk::testing
+}  // namespace pelto::tk::testing

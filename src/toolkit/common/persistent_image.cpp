@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tk::detail {
+namespace pelto::tk::detail {
 
 PersistentImage::PersistentImage(Color back_color, TileValue tile_value)
     : back_color_(back_color & 0xFFFFFF), tile_value_(tile_value) {
@@ -18,4 +18,4 @@ void PersistentImage::Resize(int width, int height) {
 
 void PersistentImage::Clear() { pixels_.FillAll(tile_value_(back_color_)); }
 
-}  // namespace tk::detail
+}  // namespace pelto::tk::detail

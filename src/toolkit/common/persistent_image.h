@@ -8,7 +8,7 @@
 #include "toolkit/common/tiled_image.h"
 #include "toolkit/toolkit.h"
 
-namespace tk::detail {
+namespace pelto::tk::detail {
 
 class PersistentImage {
  public:
@@ -37,4 +37,4 @@ class PersistentImage {
   TileValue tile_value_;
 };
 
-}  // namespace tk::detail
+}  // namespace pelto::tk::detail

@@ -4,7 +4,7 @@
 #include <cstring>
 #include <limits>
 
-namespace tk::regions {
+namespace pelto::tk::regions {
 namespace {
 
 // INT32_MIN stays outside: no negated int reaches it, and rectangles that
@@ -72,4 +72,4 @@ std::optional<gdi::RECT> OrderedRect(int left, int top, int right, int bottom) {
   return gdi::RECT{left, top, right, bottom};
 }
 
-}  // namespace tk::regions
+}  // namespace pelto::tk::regions

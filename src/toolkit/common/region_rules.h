@@ -19,7 +19,7 @@
 
 #include "toolkit/gdi.h"
 
-namespace tk::regions {
+namespace pelto::tk::regions {
 
 // A box with 64-bit edges, right and bottom exclusive, so that sums and
 // differences of 32-bit edges are exact. Empty when it covers no pixel.
@@ -62,4 +62,4 @@ gdi::RECT RectAt(const BlockRects& block, std::size_t i);
 // width or height does not fit or an edge is INT32_MIN, even if it is empty.
 std::optional<gdi::RECT> OrderedRect(int left, int top, int right, int bottom);
 
-}  // namespace tk::regions
+}  // namespace pelto::tk::regions

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-namespace tk::detail {
+namespace pelto::tk::detail {
 
 namespace {
 constexpr std::size_t kTilePixels = std::size_t{TiledImage::kTile} * TiledImage::kTile;
@@ -200,4 +200,4 @@ void TiledImage::CopyFrom(const TiledImage& src, const PixelBox& box, int x, int
     }
 }
 
-}  // namespace tk::detail
+}  // namespace pelto::tk::detail

@@ -10,7 +10,7 @@
 #include <cstdint>
 #include <vector>
 
-namespace tk::detail {
+namespace pelto::tk::detail {
 
 // Right and bottom exclusive.
 struct PixelBox {
@@ -134,4 +134,4 @@ void TiledImage::Read(const PixelBox& box, Fn&& fn) const {
     }
 }
 
-}  // namespace tk::detail
+}  // namespace pelto::tk::detail

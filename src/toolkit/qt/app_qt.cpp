@@ -22,7 +22,7 @@
 #include "toolkit/qt/x11.h"
 #include "toolkit/testing.h"
 
-namespace tkqt {
+namespace pelto::tk::qt {
 namespace {
 
 QPointer<QMessageBox>& OpenBox() {
@@ -180,16 +180,16 @@ void RunPopupHook(QMenu* menu) {
   });
 }
 
-}  // namespace tkqt
+}  // namespace pelto::tk::qt
 
-namespace tk {
+namespace pelto::tk {
 
 void backend::Dismiss(Form& form) {
   Form::Impl& impl = form.impl();
   impl.widget->hide();
   if (impl.layer) impl.layer->Hide();
-  if (tkqt::WindowRecord* w = tkqt::WindowFromHandle(impl.hwnd)) {
-    tkqt::ReleaseWindowRegion(*w);
+  if (qt::WindowRecord* w = qt::WindowFromHandle(impl.hwnd)) {
+    qt::ReleaseWindowRegion(*w);
     w->shape.reset();
   }
   if (impl.modal_loop != nullptr) impl.modal_loop->quit();
@@ -206,17 +206,17 @@ void backend::Post(std::function<void()> fn) {
 Menu* backend::TrackPopupMenu(Form& form, Menu& menu) {
   QMenu popup(form.impl().widget.get());
   std::map<QAction*, Menu*> actions;
-  tkqt::BuildMenu(popup, menu, actions);
-  tkqt::LeftButtonOnly left_only;
-  tkqt::MenuWatch watch;
+  qt::BuildMenu(popup, menu, actions);
+  qt::LeftButtonOnly left_only;
+  qt::MenuWatch watch;
   popup.installEventFilter(&left_only);
   popup.installEventFilter(&watch);
   for (QMenu* sub : popup.findChildren<QMenu*>()) {
     sub->installEventFilter(&left_only);
     sub->installEventFilter(&watch);
   }
-  tkqt::RunPopupHook(&popup);
-  QAction* chosen = popup.exec(tkqt::PointerPos());
+  qt::RunPopupHook(&popup);
+  QAction* chosen = popup.exec(qt::PointerPos());
   auto it = actions.find(chosen);
   return it != actions.end() ? it->second : nullptr;
 }
@@ -225,22 +225,22 @@ void backend::ShowMessageBox(const std::string& caption, const std::string& text
   QMessageBox box(QMessageBox::NoIcon, QString::fromStdString(caption),
                   QString::fromStdString(text), QMessageBox::Ok);
   box.setWindowFlag(Qt::WindowStaysOnTopHint);
-  tkqt::OpenBox() = &box;
+  qt::OpenBox() = &box;
   detail::RunModalHook();
   box.exec();
-  tkqt::OpenBox() = nullptr;
+  qt::OpenBox() = nullptr;
 }
 
 void DoEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
 
 float ScreenWidth() {
   QScreen* s = QGuiApplication::primaryScreen();
-  return static_cast<float>(s ? s->geometry().width() : 0) * tkqt::Tppx();
+  return static_cast<float>(s ? s->geometry().width() : 0) * qt::Tppx();
 }
 
 float ScreenHeight() {
   QScreen* s = QGuiApplication::primaryScreen();
-  return static_cast<float>(s ? s->geometry().height() : 0) * tkqt::Tppy();
+  return static_cast<float>(s ? s->geometry().height() : 0) * qt::Tppy();
 }
 
 namespace {
@@ -266,7 +266,7 @@ Application::Application(int& argc, char** argv) {
   const bool x11 =
       platform == "xcb" || (platform.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
   if (x11) {
-    if (const std::string problem = tkqt::x11::DisplayProblem(); !problem.empty()) {
+    if (const std::string problem = qt::x11::DisplayProblem(); !problem.empty()) {
       std::fprintf(stderr, "pelto: cannot open display %s\n", problem.c_str());
       std::exit(1);
     }
@@ -276,9 +276,9 @@ Application::Application(int& argc, char** argv) {
   // multiple of their size, not smeared across pixel edges.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
   app = new QApplication(argc, argv);
-  tkqt::EndOnSignals();
-  tkqt::WatchDesktop();
-  tkqt::x11::KeepWindowState();
+  qt::EndOnSignals();
+  qt::WatchDesktop();
+  qt::x11::KeepWindowState();
   if (QGuiApplication::platformName() == QLatin1String("offscreen"))
     default_handler = qInstallMessageHandler(QuietOffscreen);
   app->setQuitOnLastWindowClosed(false);
@@ -289,9 +289,9 @@ Application::Application(int& argc, char** argv) {
 
 Application::~Application() = default;
 
-}  // namespace tk
+}  // namespace pelto::tk
 
-namespace tk::testing {
+namespace pelto::tk::testing {
 
 // Test discovery runs the programs without ctest's environment.
 void ChooseTestPlatform() {
@@ -302,15 +302,15 @@ bool FontFamilyInstalled(const std::string& family) {
   return QFontDatabase::hasFamily(QString::fromStdString(family));
 }
 
-bool MessageBoxOpen() { return !tkqt::OpenBox().isNull(); }
+bool MessageBoxOpen() { return !qt::OpenBox().isNull(); }
 std::string MessageBoxText() {
-  return tkqt::OpenBox() ? tkqt::OpenBox()->text().toStdString() : std::string();
+  return qt::OpenBox() ? qt::OpenBox()->text().toStdString() : std::string();
 }
 std::string MessageBoxCaption() {
-  return tkqt::OpenBox() ? tkqt::OpenBox()->windowTitle().toStdString() : std::string();
+  return qt::OpenBox() ? qt::OpenBox()->windowTitle().toStdString() : std::string();
 }
 void AcceptMessageBox() {
-  if (QMessageBox* box = tkqt::OpenBox()) box->button(QMessageBox::Ok)->click();
+  if (QMessageBox* box = qt::OpenBox()) box->button(QMessageBox::Ok)->click();
 }
 
 void PressKey(Form& form, const std::string& key) {
@@ -319,9 +319,9 @@ void PressKey(Form& form, const std::string& key) {
                    : key == "Space"  ? Qt::Key_Space
                                      : 0;
   if (code == 0) throw Error("unknown key '" + key + "'");
-  QWidget* w = tkqt::WidgetOf(form);
+  QWidget* w = qt::WidgetOf(form);
   QWidget* target = w->focusWidget() ? w->focusWidget() : w;
-  tkqt::Guard([&] { tkqt::SendKey(target, code); });
+  qt::Guard([&] { qt::SendKey(target, code); });
 }
 
 static void SendMouse(Form& form, QEvent::Type type, int button, int x, int y) {
@@ -330,7 +330,7 @@ static void SendMouse(Form& form, QEvent::Type type, int button, int x, int y) {
                             : button == kMiddleButton ? Qt::MiddleButton
                                                       : Qt::NoButton;
   if (b == Qt::NoButton) throw Error("unknown mouse button " + std::to_string(button));
-  QWidget* w = tkqt::WidgetOf(form);
+  QWidget* w = qt::WidgetOf(form);
   const QPointF local(x, y);
   const Qt::MouseButtons held = type == QEvent::MouseButtonPress ? b : Qt::NoButton;
   QMouseEvent e(type, local, local, w->mapToGlobal(local), b, held, Qt::NoModifier);
@@ -344,10 +344,10 @@ void ReleaseMouse(Form& form, int button, int x, int y) {
   SendMouse(form, QEvent::MouseButtonRelease, button, x, y);
 }
 
-void RequestClose(Form& form) { tkqt::WidgetOf(form)->close(); }
+void RequestClose(Form& form) { qt::WidgetOf(form)->close(); }
 
 Bitmap Grab(Form& form) {
-  const QImage img = tkqt::WidgetOf(form)->grab().toImage().convertToFormat(QImage::Format_ARGB32);
+  const QImage img = qt::WidgetOf(form)->grab().toImage().convertToFormat(QImage::Format_ARGB32);
   Bitmap out{img.width(), img.height(), {}};
   out.argb.resize(static_cast<std::size_t>(img.width()) * static_cast<std::size_t>(img.height()));
   for (int y = 0; y < img.height(); ++y) {
@@ -358,7 +358,7 @@ Bitmap Grab(Form& form) {
 }
 
 WindowTraits Traits(Form& form) {
-  QWidget* w = tkqt::WidgetOf(form);
+  QWidget* w = qt::WidgetOf(form);
   const Qt::WindowFlags f = w->windowHandle() ? w->windowHandle()->flags() : w->windowFlags();
   WindowTraits t;
   t.frameless = f.testFlag(Qt::FramelessWindowHint);
@@ -375,8 +375,8 @@ WindowTraits Traits(Form& form) {
 }
 
 PixelRect ClientRect(Form& form) {
-  const QRect g = tkqt::WidgetOf(form)->geometry();
+  const QRect g = qt::WidgetOf(form)->geometry();
   return PixelRect{g.x(), g.y(), g.width(), g.height()};
 }
 
-}  // namespace tk::testing
+}  // namespace pelto::tk::testing

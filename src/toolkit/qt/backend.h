@@ -36,7 +36,7 @@
 #include "toolkit/gdi.h"
 #include "toolkit/toolkit.h"
 
-namespace tkqt {
+namespace pelto::tk::qt {
 
 // A persistent image (its tiles hold 0xAARRGGBB) and its device context's
 // clip.
@@ -114,4 +114,4 @@ void EndOnSignals();
 // Test hooks queued by tk::testing, run once a popup or modal is shown.
 void RunPopupHook(class QMenu* menu);
 
-}  // namespace tkqt
+}  // namespace pelto::tk::qt

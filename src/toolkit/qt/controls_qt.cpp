@@ -4,7 +4,7 @@
 
 #include "toolkit/qt/impl.h"
 
-namespace tkqt {
+namespace pelto::tk::qt {
 
 void ButtonImpl::ApplyDefault(tk::Form& /*parent*/) {
   button->setDefault(is_default);
@@ -17,50 +17,48 @@ void ImageImpl::ApplyPicture(const tk::Bitmap& picture) {
                  picture.width * 4, QImage::Format_ARGB32);
 }
 
-}  // namespace tkqt
+}  // namespace pelto::tk::qt
 
-namespace tk {
+namespace pelto::tk {
 
 using detail::As;
 
 void backend::RepaintControl(const Control& c) {
   const auto& i = c.impl();
-  if (auto* w = tkqt::WidgetOf(c.Parent())) tkqt::RepaintForm(w, QRect(i.x, i.y, i.w, i.h));
+  if (auto* w = qt::WidgetOf(c.Parent())) qt::RepaintForm(w, QRect(i.x, i.y, i.w, i.h));
 }
 
 // --- PictureBox
 
 std::unique_ptr<detail::PictureBoxBase> backend::NewPictureBox() {
-  return std::make_unique<tkqt::PictureBoxImpl>();
+  return std::make_unique<qt::PictureBoxImpl>();
 }
 
-Handle PictureBox::hdc() const { return As<tkqt::PictureBoxImpl>(*this).surface.hdc(); }
+Handle PictureBox::hdc() const { return As<qt::PictureBoxImpl>(*this).surface.hdc(); }
 
 void PictureBox::PaintPicture(const Bitmap& picture, float x, float y, std::uint32_t rop) {
   if (rop != gdi::SRCCOPY) throw Error("PaintPicture supports only SRCCOPY");
-  auto& s = As<tkqt::PictureBoxImpl>(*this).surface;
+  auto& s = As<qt::PictureBoxImpl>(*this).surface;
   if (picture.width <= 0 || picture.height <= 0) return;
   // The bitmap's pixels are used in place, without a copy.
   const QImage src(reinterpret_cast<const uchar*>(picture.argb.data()), picture.width,
                    picture.height, picture.width * 4, QImage::Format_ARGB32);
-  s.CopyClipped(src, QPoint(tkqt::ToPixelsX(x), tkqt::ToPixelsY(y)));
+  s.CopyClipped(src, QPoint(qt::ToPixelsX(x), qt::ToPixelsY(y)));
   backend::RepaintControl(*this);
 }
 
 // --- Image
 
-std::unique_ptr<detail::ImageBase> backend::NewImage() {
-  return std::make_unique<tkqt::ImageImpl>();
-}
+std::unique_ptr<detail::ImageBase> backend::NewImage() { return std::make_unique<qt::ImageImpl>(); }
 
 // --- Timer
 
 Timer::Timer(Form& parent, std::string name)
-    : Control(parent, std::move(name), std::make_unique<tkqt::TimerImpl>()) {
-  auto& t = As<tkqt::TimerImpl>(*this);
+    : Control(parent, std::move(name), std::make_unique<qt::TimerImpl>()) {
+  auto& t = As<qt::TimerImpl>(*this);
   t.timer.setTimerType(Qt::PreciseTimer);
   QObject::connect(&t.timer, &QTimer::timeout, [this] {
-    if (OnTimer) tkqt::Guard(OnTimer);
+    if (OnTimer) qt::Guard(OnTimer);
   });
 }
 Timer::~Timer() = default;
@@ -68,20 +66,18 @@ Timer::~Timer() = default;
 // --- Label
 
 Label::Label(Form& parent, std::string name)
-    : Control(parent, std::move(name), std::make_unique<tkqt::LabelImpl>()) {
-  auto& l = As<tkqt::LabelImpl>(*this);
-  l.label = new QLabel(tkqt::WidgetOf(parent));
+    : Control(parent, std::move(name), std::make_unique<qt::LabelImpl>()) {
+  auto& l = As<qt::LabelImpl>(*this);
+  l.label = new QLabel(qt::WidgetOf(parent));
   l.label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
   l.label->setTextFormat(Qt::PlainText);
   l.widget = l.label;
 }
 Label::~Label() = default;
 
-std::string Label::Caption() const {
-  return As<tkqt::LabelImpl>(*this).label->text().toStdString();
-}
+std::string Label::Caption() const { return As<qt::LabelImpl>(*this).label->text().toStdString(); }
 void Label::SetCaption(const std::string& text) {
-  As<tkqt::LabelImpl>(*this).label->setText(QString::fromStdString(text));
+  As<qt::LabelImpl>(*this).label->setText(QString::fromStdString(text));
 }
 
 static QFont ToQFont(const Font& font) {
@@ -94,30 +90,30 @@ static QFont ToQFont(const Font& font) {
   return f;
 }
 
-void Label::SetFont(const Font& font) { As<tkqt::LabelImpl>(*this).label->setFont(ToQFont(font)); }
+void Label::SetFont(const Font& font) { As<qt::LabelImpl>(*this).label->setFont(ToQFont(font)); }
 std::string Label::ResolvedFontFamily() const {
-  return QFontInfo(As<tkqt::LabelImpl>(*this).label->font()).family().toStdString();
+  return QFontInfo(As<qt::LabelImpl>(*this).label->font()).family().toStdString();
 }
 
 // --- CommandButton
 
 CommandButton::CommandButton(Form& parent, std::string name)
-    : Control(parent, std::move(name), std::make_unique<tkqt::ButtonImpl>()) {
-  auto& b = As<tkqt::ButtonImpl>(*this);
-  b.button = new QPushButton(tkqt::WidgetOf(parent));
+    : Control(parent, std::move(name), std::make_unique<qt::ButtonImpl>()) {
+  auto& b = As<qt::ButtonImpl>(*this);
+  b.button = new QPushButton(qt::WidgetOf(parent));
   b.widget = b.button;
   QObject::connect(b.button, &QPushButton::clicked, [this] {
-    if (OnClick) tkqt::Guard(OnClick);
+    if (OnClick) qt::Guard(OnClick);
   });
 }
 CommandButton::~CommandButton() = default;
 
 std::string CommandButton::Caption() const {
-  return As<tkqt::ButtonImpl>(*this).button->text().toStdString();
+  return As<qt::ButtonImpl>(*this).button->text().toStdString();
 }
 void CommandButton::SetCaption(const std::string& text) {
-  As<tkqt::ButtonImpl>(*this).button->setText(QString::fromStdString(text));
+  As<qt::ButtonImpl>(*this).button->setText(QString::fromStdString(text));
 }
-void CommandButton::Press() { As<tkqt::ButtonImpl>(*this).button->click(); }
+void CommandButton::Press() { As<qt::ButtonImpl>(*this).button->click(); }
 
-}  // namespace tk
+}  // namespace pelto::tk

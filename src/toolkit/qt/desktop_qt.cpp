@@ -6,7 +6,7 @@
 #include "toolkit/common/backend_contract.h"
 #include "toolkit/qt/backend.h"
 
-namespace tkqt {
+namespace pelto::tk::qt {
 
 namespace {
 
@@ -31,9 +31,9 @@ void WatchDesktop() {
   QObject::connect(qApp, &QGuiApplication::primaryScreenChanged, qApp, Note);
 }
 
-}  // namespace tkqt
+}  // namespace pelto::tk::qt
 
-namespace tk {
+namespace pelto::tk {
 
 float TwipsPerPixelX() {
   QScreen* s = QGuiApplication::primaryScreen();
@@ -45,4 +45,4 @@ float TwipsPerPixelY() {
   return detail::TwipsPerPixelAt(s ? s->logicalDotsPerInchY() : 96.0);
 }
 
-}  // namespace tk
+}  // namespace pelto::tk

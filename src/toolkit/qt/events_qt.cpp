@@ -13,7 +13,7 @@
 #include "toolkit/qt/impl.h"
 #include "toolkit/qt/x11.h"
 
-namespace tkqt {
+namespace pelto::tk::qt {
 
 bool FormWidget::event(QEvent* e) {
   if (e->type() == kPaintDirect) {
@@ -113,4 +113,4 @@ void FormWidget::resizeEvent(QResizeEvent* e) {
   if (WindowRecord* w = WindowFromHandle(form_->hwnd()); w && w->shape) ApplyShape(*w, false);
 }
 
-}  // namespace tkqt
+}  // namespace pelto::tk::qt

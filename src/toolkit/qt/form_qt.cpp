@@ -11,7 +11,7 @@
 #include "toolkit/qt/impl.h"
 #include "toolkit/qt/x11.h"
 
-namespace tkqt {
+namespace pelto::tk::qt {
 
 FormWidget::FormWidget(tk::Form& form) : form_(&form) {
   setAttribute(Qt::WA_OpaquePaintEvent);
@@ -19,24 +19,24 @@ FormWidget::FormWidget(tk::Form& form) : form_(&form) {
   setMouseTracking(false);
 }
 
-}  // namespace tkqt
+}  // namespace pelto::tk::qt
 
-namespace tk {
+namespace pelto::tk {
 
-using tkqt::Tppx;
-using tkqt::Tppy;
+using qt::Tppx;
+using qt::Tppy;
 
 Form::Form(std::string name)
     : name_(std::move(name)), impl_(std::make_unique<Impl>()), controls_(*this) {
   impl_->form = this;
-  impl_->widget = std::make_unique<tkqt::FormWidget>(*this);
+  impl_->widget = std::make_unique<qt::FormWidget>(*this);
   impl_->widget->setWindowTitle(QString::fromStdString(name_));
-  impl_->hwnd = tkqt::RegisterWindow(impl_->widget.get(), this);
+  impl_->hwnd = qt::RegisterWindow(impl_->widget.get(), this);
 }
 
 Form::~Form() {
   controls_.Clear();
-  tkqt::UnregisterWindow(impl_->hwnd);
+  qt::UnregisterWindow(impl_->hwnd);
 }
 
 std::string Form::Caption() const { return impl_->widget->windowTitle().toStdString(); }
@@ -51,19 +51,19 @@ float Form::Top() const {
 float Form::Width() const { return static_cast<float>(impl_->widget->width()) * Tppx(); }
 float Form::Height() const { return static_cast<float>(impl_->FormHeight()) * Tppy(); }
 void Form::SetLeft(float v) {
-  tkqt::MoveForm(*impl_, tkqt::ToPixelsX(v), impl_->widget->y() - impl_->strip_top);
+  qt::MoveForm(*impl_, qt::ToPixelsX(v), impl_->widget->y() - impl_->strip_top);
 }
-void Form::SetTop(float v) { tkqt::MoveForm(*impl_, impl_->widget->x(), tkqt::ToPixelsY(v)); }
+void Form::SetTop(float v) { qt::MoveForm(*impl_, impl_->widget->x(), qt::ToPixelsY(v)); }
 
 void Form::SetWidth(float v) {
-  const int w = std::max(1, tkqt::ToPixelsX(v));
-  tkqt::ResizeForm(*impl_, w, impl_->FormHeight());
+  const int w = std::max(1, qt::ToPixelsX(v));
+  qt::ResizeForm(*impl_, w, impl_->FormHeight());
   impl_->surface.Resize(w, impl_->FormHeight());
 }
 
 void Form::SetHeight(float v) {
-  const int h = std::max(1, tkqt::ToPixelsY(v));
-  tkqt::ResizeForm(*impl_, impl_->widget->width(), h);
+  const int h = std::max(1, qt::ToPixelsY(v));
+  qt::ResizeForm(*impl_, impl_->widget->width(), h);
   impl_->surface.Resize(impl_->widget->width(), h);
 }
 
@@ -97,7 +97,7 @@ void SetAppIcon(const Bitmap& icon) {
 detail::FormBase& backend::FormSettings(const Form& form) { return form.impl(); }
 detail::PersistentImage& backend::FormImage(const Form& form) { return form.impl().surface; }
 void backend::BackgroundChanged(Form& form) {
-  tkqt::RepaintForm(form.impl().widget.get(), form.impl().widget->rect());
+  qt::RepaintForm(form.impl().widget.get(), form.impl().widget->rect());
 }
 Handle Form::hwnd() const { return impl_->hwnd; }
 Handle Form::hdc() const { return impl_->surface.hdc(); }
@@ -112,7 +112,7 @@ void Form::Show() {
   if (impl_->layer) {
     impl_->PlaceLayer();
     impl_->layer->Show();
-    tkqt::RepaintForm(impl_->widget.get(), impl_->widget->rect());
+    qt::RepaintForm(impl_->widget.get(), impl_->widget->rect());
     return;
   }
   if (impl_->start == StartPosition::CenterScreen) {
@@ -140,4 +140,4 @@ void Form::Hide() {
   impl_->widget->hide();
 }
 
-}  // namespace tk
+}  // namespace pelto::tk

@@ -11,7 +11,7 @@
 #include "toolkit/qt/handles_qt.h"
 #include "toolkit/qt/impl.h"
 
-namespace tkqt {
+namespace pelto::tk::qt {
 
 int CaptionHeightPixels() {
   return QApplication::style() ? QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight) : 20;
@@ -22,11 +22,11 @@ QRect AvailablePixels() {
   return s ? s->availableGeometry() : QRect(0, 0, 640, 480);
 }
 
-}  // namespace tkqt
+}  // namespace pelto::tk::qt
 
-namespace gdi {
+namespace pelto::tk::gdi {
 
-using tkqt::Region;
+using qt::Region;
 
 HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data) {
   // Programs take the same few blocks over and over (a sprite's shape every
@@ -49,11 +49,11 @@ HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data) {
     if (whole <= count) size = static_cast<std::size_t>(whole);
     for (const Known& k : known)
       if (size > 0 && k.block.size() == size && std::memcmp(k.block.data(), data, size) == 0)
-        return tkqt::AddRegion(k.region);
+        return qt::AddRegion(k.region);
   }
   const auto block = tk::regions::CheckRegionBlock(xform, count, data);
   if (!block) return 0;
-  QRegion region = tkqt::RegionFromRects(*block);
+  QRegion region = qt::RegionFromRects(*block);
   if (size > 0) {
     Known& slot = known[next_slot];
     next_slot = (next_slot + 1) % known.size();
@@ -61,15 +61,15 @@ HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data) {
     slot.block.assign(bytes, bytes + size);
     slot.region = region;
   }
-  return tkqt::AddRegion(std::move(region));
+  return qt::AddRegion(std::move(region));
 }
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
   const auto rect = tk::regions::OrderedRect(left, top, right, bottom);
   if (!rect) return 0;
   QRegion r;
-  if (rect->right > rect->left && rect->bottom > rect->top) r = QRegion(tkqt::FromRect(*rect));
-  return tkqt::AddRegion(std::move(r));
+  if (rect->right > rect->left && rect->bottom > rect->top) r = QRegion(qt::FromRect(*rect));
+  return qt::AddRegion(std::move(r));
 }
 
 int OffsetRgn(HRGN rgn, int dx, int dy) {
@@ -85,7 +85,7 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
   if (d == nullptr || a == nullptr) return ERROR_RGN;
   if (mode == RGN_COPY) {
     d->set(a->get());
-    return tkqt::Kind(d->get());
+    return qt::Kind(d->get());
   }
   auto* b = Region(src2);
   if (b == nullptr) return ERROR_RGN;
@@ -112,8 +112,8 @@ int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
     default:
       return ERROR_RGN;
   }
-  d->set(tkqt::Coalesced(out));
-  return tkqt::Kind(d->get());
+  d->set(qt::Coalesced(out));
+  return qt::Kind(d->get());
 }
 
 int GetRgnBox(HRGN rgn, RECT* box) {
@@ -125,7 +125,7 @@ int GetRgnBox(HRGN rgn, RECT* box) {
     const QRect b = r->get().boundingRect();
     *box = RECT{b.left(), b.top(), b.right() + 1, b.bottom() + 1};
   }
-  return tkqt::Kind(r->get());
+  return qt::Kind(r->get());
 }
 
 DWORD GetRegionData(HRGN rgn, DWORD count, RGNDATA* buffer) {
@@ -155,7 +155,7 @@ BOOL PtInRegion(HRGN rgn, int x, int y) {
 }
 
 int SelectClipRgn(HDC dc, HRGN rgn) {
-  tkqt::Surface* s = tkqt::SurfaceFromDC(dc);
+  qt::Surface* s = qt::SurfaceFromDC(dc);
   if (s == nullptr) return ERROR_RGN;
   if (rgn == 0) {
     s->set_clip(std::nullopt);
@@ -164,31 +164,31 @@ int SelectClipRgn(HDC dc, HRGN rgn) {
   auto* r = Region(rgn);
   if (r == nullptr) return ERROR_RGN;
   s->set_clip(r->get());  // the context keeps its own copy
-  return tkqt::Kind(r->get());
+  return qt::Kind(r->get());
 }
 
 BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
-  tkqt::Surface* s = tkqt::SurfaceFromDC(dc);
+  qt::Surface* s = qt::SurfaceFromDC(dc);
   auto* r = Region(rgn);
-  auto b = tkqt::Handles().brushes.find(brush);
-  if (s == nullptr || r == nullptr || b == tkqt::Handles().brushes.end()) return FALSE;
+  auto b = qt::Handles().brushes.find(brush);
+  if (s == nullptr || r == nullptr || b == qt::Handles().brushes.end()) return FALSE;
   QRegion area = r->get().intersected(s->rect());
   if (s->clip()) area = area.intersected(*s->clip());
-  const QRgb c = tkqt::ToQRgb(b->second);
+  const QRgb c = qt::ToQRgb(b->second);
   for (const QRect& q : area) s->Fill(q, c);
   return TRUE;
 }
 
 HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
   if (brush == nullptr || brush->lbStyle != BS_SOLID) return 0;  // solid brushes only
-  const HBRUSH h = tkqt::NewHandle(tkqt::Handles().brushes, tkqt::kBrushTag);
-  tkqt::Handles().brushes.emplace(h, brush->lbColor & 0xFFFFFFu);
+  const HBRUSH h = qt::NewHandle(qt::Handles().brushes, qt::kBrushTag);
+  qt::Handles().brushes.emplace(h, brush->lbColor & 0xFFFFFFu);
   return h;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
-  auto& t = tkqt::Handles();
-  if (tkqt::RegionObject* r = t.regions.find(object)) {
+  auto& t = qt::Handles();
+  if (qt::RegionObject* r = t.regions.find(object)) {
     if (r->owner != 0) return FALSE;  // the window owns it now
     t.regions.erase(object);
     return TRUE;
@@ -197,8 +197,8 @@ BOOL DeleteObject(HGDIOBJ object) {
 }
 
 BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) {
-  tkqt::Surface* d = tkqt::SurfaceFromDC(dest);
-  tkqt::Surface* s = tkqt::SurfaceFromDC(src);
+  qt::Surface* d = qt::SurfaceFromDC(dest);
+  qt::Surface* s = qt::SurfaceFromDC(src);
   if (d == nullptr || s == nullptr || rop != SRCCOPY) return FALSE;
   if (cx <= 0 || cy <= 0) return TRUE;
   // Clip the block to both surfaces, keeping source and destination aligned.
@@ -219,28 +219,28 @@ BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWO
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
-  tkqt::Surface* s = tkqt::SurfaceFromDC(dc);
+  qt::Surface* s = qt::SurfaceFromDC(dc);
   if (s == nullptr || x < 0 || y < 0 || x >= s->width() || y >= s->height()) return CLR_INVALID;
-  return tkqt::FromQRgb(s->Pixel(x, y));
+  return qt::FromQRgb(s->Pixel(x, y));
 }
 
 int GetWindowRgn(HWND wnd, HRGN rgn) {
-  tkqt::WindowRecord* w = tkqt::WindowFromHandle(wnd);
+  qt::WindowRecord* w = qt::WindowFromHandle(wnd);
   auto* r = Region(rgn);
   if (w == nullptr || r == nullptr || !w->shape) return ERROR_RGN;
-  r->set(tkqt::Coalesced(w->shape->intersected(w->form->impl().FormRect())));
-  return tkqt::Kind(r->get());
+  r->set(qt::Coalesced(w->shape->intersected(w->form->impl().FormRect())));
+  return qt::Kind(r->get());
 }
 
 int SetWindowRgn(HWND wnd, HRGN rgn, BOOL redraw) {
-  tkqt::WindowRecord* w = tkqt::WindowFromHandle(wnd);
+  qt::WindowRecord* w = qt::WindowFromHandle(wnd);
   if (w == nullptr) return 0;
-  tkqt::RegionObject* r = nullptr;
+  qt::RegionObject* r = nullptr;
   if (rgn != 0) {
     r = Region(rgn);
     if (r == nullptr || (r->owner != 0 && r->owner != wnd)) return 0;
   }
-  if (w->owned_region != rgn) tkqt::ReleaseWindowRegion(*w);
+  if (w->owned_region != rgn) qt::ReleaseWindowRegion(*w);
   if (r != nullptr) {
     r->owner = wnd;
     w->owned_region = rgn;
@@ -248,7 +248,7 @@ int SetWindowRgn(HWND wnd, HRGN rgn, BOOL redraw) {
   } else {
     w->shape.reset();
   }
-  tkqt::ApplyShape(*w, redraw != FALSE);
+  qt::ApplyShape(*w, redraw != FALSE);
   return 1;
 }
 
@@ -260,27 +260,27 @@ int GetSystemMetrics(int index) {
     case SM_CYSCREEN:
       return s ? s->geometry().height() : 0;
     case SM_CYCAPTION:
-      return tkqt::CaptionHeightPixels();
+      return qt::CaptionHeightPixels();
     case SM_CYFULLSCREEN:
-      return tkqt::AvailablePixels().height() - tkqt::CaptionHeightPixels();
+      return qt::AvailablePixels().height() - qt::CaptionHeightPixels();
     default:
       return 0;
   }
 }
 
 BOOL SetWindowPos(HWND wnd, HWND insert_after, int x, int y, int cx, int cy, UINT flags) {
-  tkqt::WindowRecord* w = tkqt::WindowFromHandle(wnd);
+  qt::WindowRecord* w = qt::WindowFromHandle(wnd);
   if (w == nullptr) return FALSE;
-  if (insert_after == HWND_TOPMOST) tkqt::SetWindowTopmost(*w, true);
-  if (insert_after == HWND_NOTOPMOST) tkqt::SetWindowTopmost(*w, false);
-  if ((flags & SWP_NOMOVE) == 0) tkqt::MoveForm(w->form->impl(), x, y);
-  if ((flags & SWP_NOSIZE) == 0) tkqt::ResizeForm(w->form->impl(), cx, cy);
-  if ((flags & SWP_SHOWWINDOW) != 0) tkqt::ShowWindow(*w);
+  if (insert_after == HWND_TOPMOST) qt::SetWindowTopmost(*w, true);
+  if (insert_after == HWND_NOTOPMOST) qt::SetWindowTopmost(*w, false);
+  if ((flags & SWP_NOMOVE) == 0) qt::MoveForm(w->form->impl(), x, y);
+  if ((flags & SWP_NOSIZE) == 0) qt::ResizeForm(w->form->impl(), cx, cy);
+  if ((flags & SWP_SHOWWINDOW) != 0) qt::ShowWindow(*w);
   return TRUE;
 }
 
 std::size_t LiveObjectCount() {
-  return tkqt::Handles().regions.size() + tkqt::Handles().brushes.size();
+  return qt::Handles().regions.size() + qt::Handles().brushes.size();
 }
 
-}  // namespace gdi
+}  // namespace pelto::tk::gdi

@@ -1,7 +1,7 @@
 // The handle table and the lookups the rest of the backend makes in it.
 #include "toolkit/qt/handles_qt.h"
 
-namespace tkqt {
+namespace pelto::tk::qt {
 
 Tables& Handles() {
   static Tables t;
@@ -41,4 +41,4 @@ const QRegion* RegionFromHandle(gdi::HRGN h) {
   return r ? &r->get() : nullptr;
 }
 
-}  // namespace tkqt
+}  // namespace pelto::tk::qt

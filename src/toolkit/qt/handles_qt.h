@@ -12,7 +12,7 @@
 #include "toolkit/qt/backend.h"
 #include "toolkit/qt/region_qt.h"
 
-namespace tkqt {
+namespace pelto::tk::qt {
 
 // Handle kinds live in the top bits; regions carry the top bit so that the
 // signed text form of a handle is exercised on every frame.
@@ -103,4 +103,4 @@ inline RegionObject* Region(gdi::HRGN h) { return Handles().regions.find(h); }
 
 gdi::HRGN AddRegion(QRegion r);
 
-}  // namespace tkqt
+}  // namespace pelto::tk::qt

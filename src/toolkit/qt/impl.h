@@ -18,7 +18,7 @@
 #include "toolkit/qt/x11.h"
 #include "toolkit/toolkit.h"
 
-namespace tkqt {
+namespace pelto::tk::qt {
 
 class FormWidget : public QWidget {
  public:
@@ -62,12 +62,14 @@ class FormWidget : public QWidget {
 // The event a direct repaint, once asked for, arrives as.
 extern const QEvent::Type kPaintDirect;
 
-}  // namespace tkqt
+}  // namespace pelto::tk::qt
 
-struct tk::Form::Impl : tk::detail::FormBase {
+namespace pelto::tk {
+
+struct Form::Impl : tk::detail::FormBase {
   tk::Form* form = nullptr;
-  std::unique_ptr<tkqt::FormWidget> widget;
-  tkqt::Surface surface;
+  std::unique_ptr<qt::FormWidget> widget;
+  qt::Surface surface;
   gdi::HWND hwnd = 0;
   bool topmost = false;
   bool flags_applied = false;
@@ -86,11 +88,11 @@ struct tk::Form::Impl : tk::detail::FormBase {
   QRect FormRect() const { return QRect(0, 0, widget->width(), FormHeight()); }
   // Shaped windows on X11 put their pixels into the X window themselves,
   // with what was asked for and not yet put.
-  std::unique_ptr<tkqt::x11::DirectWindow> direct;
+  std::unique_ptr<qt::x11::DirectWindow> direct;
   // Where the compositor offers a layer shell, the ants' window is a layer
   // surface of our own instead: its input region takes the pointer only on
   // the ants. The X window then stays unmapped and keeps the geometry.
-  std::unique_ptr<tkqt::wl::LayerSurface> layer;
+  std::unique_ptr<qt::wl::LayerSurface> layer;
   void PlaceLayer();
   QRegion unpainted;
   bool paint_posted = false;
@@ -100,7 +102,9 @@ struct tk::Form::Impl : tk::detail::FormBase {
   void ApplyFlags();
 };
 
-namespace tkqt {
+}  // namespace pelto::tk
+
+namespace pelto::tk::qt {
 
 // A control with a widget of its own, which follows its box and visibility.
 template <class Base>
@@ -156,4 +160,4 @@ void ResizeForm(tk::Form::Impl& f, int w, int h);
 
 inline FormWidget* WidgetOf(const tk::Form& f) { return f.impl().widget.get(); }
 
-}  // namespace tkqt
+}  // namespace pelto::tk::qt

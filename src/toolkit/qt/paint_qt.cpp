@@ -15,7 +15,7 @@
 #include "toolkit/qt/region_qt.h"
 #include "toolkit/qt/x11.h"
 
-namespace tkqt {
+namespace pelto::tk::qt {
 
 const QEvent::Type kPaintDirect = static_cast<QEvent::Type>(QEvent::registerEventType());
 
@@ -275,4 +275,4 @@ void FormWidget::ComposeStraight(QImage& image, const QRect& box, const QRegion*
   }
 }
 
-}  // namespace tkqt
+}  // namespace pelto::tk::qt

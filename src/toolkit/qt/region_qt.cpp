@@ -16,7 +16,7 @@
 #include <cstring>
 #include <limits>
 
-namespace tkqt {
+namespace pelto::tk::qt {
 namespace {
 
 bool IsBanded(const std::vector<QRect>& rects);
@@ -330,4 +330,4 @@ QRegion Clipped(const QRegion& region, const QRect& to) {
   return out;
 }
 
-}  // namespace tkqt
+}  // namespace pelto::tk::qt

@@ -10,7 +10,7 @@
 #include "toolkit/common/region_rules.h"
 #include "toolkit/gdi.h"
 
-namespace tkqt {
+namespace pelto::tk::qt {
 
 int Kind(const QRegion& r);
 QRect FromRect(const gdi::RECT& r);
@@ -48,4 +48,4 @@ class RegionObject {
   QRect box_;
 };
 
-}  // namespace tkqt
+}  // namespace pelto::tk::qt

@@ -11,7 +11,7 @@
 #include "toolkit/common/backend_contract.h"
 #include "toolkit/qt/backend.h"
 
-namespace tkqt {
+namespace pelto::tk::qt {
 
 namespace {
 
@@ -47,4 +47,4 @@ void EndOnSignals() {
   for (const int sig : {SIGTERM, SIGINT, SIGHUP}) sigaction(sig, &sa, nullptr);
 }
 
-}  // namespace tkqt
+}  // namespace pelto::tk::qt

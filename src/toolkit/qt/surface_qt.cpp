@@ -7,7 +7,7 @@
 #include "toolkit/qt/backend.h"
 #include "toolkit/qt/handles_qt.h"
 
-namespace tkqt {
+namespace pelto::tk::qt {
 
 using tk::detail::PixelBox;
 
@@ -113,4 +113,4 @@ tk::Color FromQRgb(QRgb c) {
          (static_cast<tk::Color>(qBlue(c)) << 16);
 }
 
-}  // namespace tkqt
+}  // namespace pelto::tk::qt

@@ -18,7 +18,7 @@
 #include "toolkit/toolkit.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 
-namespace tkqt::wl {
+namespace pelto::tk::qt::wl {
 
 namespace {
 constexpr std::uint32_t kLayerTop = 2;
@@ -400,4 +400,4 @@ std::optional<QPoint> PointerOnLayer() {
   return g_pointer_over ? g_pointer_over->PointerOnScreen() : std::nullopt;
 }
 
-}  // namespace tkqt::wl
+}  // namespace pelto::tk::qt::wl

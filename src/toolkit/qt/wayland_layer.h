@@ -14,7 +14,7 @@
 
 class QSocketNotifier;
 
-namespace tkqt::wl {
+namespace pelto::tk::qt::wl {
 
 class LayerSurface {
  public:
@@ -104,4 +104,4 @@ class LayerSurface {
 // ours (the X server's idea of it is stale then).
 std::optional<QPoint> PointerOnLayer();
 
-}  // namespace tkqt::wl
+}  // namespace pelto::tk::qt::wl

@@ -15,7 +15,7 @@
 #include "toolkit/qt/region_qt.h"
 #include "toolkit/qt/x11.h"
 
-namespace tkqt {
+namespace pelto::tk::qt {
 
 // A few boxes that cover the shape: one per cluster of its columns. The
 // shape clips the rest, so repainting them shows the same pixels while the
@@ -214,9 +214,9 @@ void ShowWindow(WindowRecord& w) {
   w.widget->raise();
 }
 
-}  // namespace tkqt
+}  // namespace pelto::tk::qt
 
-namespace tk {
+namespace pelto::tk {
 
 void Form::Impl::PlaceLayer() {
   if (layer) layer->Place(widget->height(), FormHeight() - strip_top - widget->height());
@@ -243,9 +243,9 @@ void Form::Impl::ApplyFlags() {
   }
   if (topmost) flags |= Qt::WindowStaysOnTopHint;
   if (no_activate) flags |= Qt::WindowDoesNotAcceptFocus;
-  tkqt::WindowRecord* record = tkqt::WindowFromHandle(hwnd);
+  qt::WindowRecord* record = qt::WindowFromHandle(hwnd);
   const bool shaped = record != nullptr && record->shape.has_value();
-  if (border == FormBorder::None && shaped && tkqt::x11::OnXWayland()) {
+  if (border == FormBorder::None && shaped && qt::x11::OnXWayland()) {
     // Wayland compositors tile, centre, frame or maximise managed X windows
     // as they see fit; an unmanaged one stays where and as it is, on top.
     strip = true;
@@ -254,29 +254,28 @@ void Form::Impl::ApplyFlags() {
   }
   widget->setWindowFlags(flags);
   // Scaled screens keep to the X window, whose pixels Qt scales.
-  if (strip && widget->devicePixelRatioF() == 1) layer = tkqt::MakeLayer(*this);
+  if (strip && widget->devicePixelRatioF() == 1) layer = qt::MakeLayer(*this);
   if (no_activate) {
     widget->setAttribute(Qt::WA_ShowWithoutActivating);
     widget->setAttribute(Qt::WA_X11DoNotAcceptFocus);
   }
-  if (shaped && (strip || tkqt::x11::CompositorRunning())) {
+  if (shaped && (strip || qt::x11::CompositorRunning())) {
     translucent = true;
     widget->setAttribute(Qt::WA_TranslucentBackground);
   }
   if (border == FormBorder::FixedDialog || border == FormBorder::FixedSingle)
     widget->setFixedSize(widget->size());
   widget->winId();  // the native window exists from here on
-  if (!in_taskbar) tkqt::x11::SkipTaskbar(*widget);
-  if (border == FormBorder::FixedDialog) tkqt::x11::MoveAndCloseOnly(*widget);
+  if (!in_taskbar) qt::x11::SkipTaskbar(*widget);
+  if (border == FormBorder::FixedDialog) qt::x11::MoveAndCloseOnly(*widget);
   // A borderless window is shaped, or a screen-wide canvas, or both: Qt would
   // keep a copy of all of it for the few pixels that show. It puts its
   // pixels itself.
   if (border == FormBorder::None && !layer &&
       widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly).isEmpty())
-    tkqt::PaintDirectly(*this);
+    qt::PaintDirectly(*this);
   // A shape set before the window existed reaches it now.
-  if (tkqt::WindowRecord* w = tkqt::WindowFromHandle(hwnd); w && w->shape)
-    tkqt::ApplyShape(*w, false);
+  if (qt::WindowRecord* w = qt::WindowFromHandle(hwnd); w && w->shape) qt::ApplyShape(*w, false);
 }
 
-}  // namespace tk
+}  // namespace pelto::tk

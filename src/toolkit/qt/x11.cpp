@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-namespace tkqt::x11 {
+namespace pelto::tk::qt::x11 {
 
 namespace {
 
@@ -247,4 +247,4 @@ bool OnXWayland() {
   return s != nullptr && s->name().startsWith(QLatin1String("XWAYLAND"));
 }
 
-}  // namespace tkqt::x11
+}  // namespace pelto::tk::qt::x11

@@ -11,7 +11,7 @@
 
 class QWidget;
 
-namespace tkqt::x11 {
+namespace pelto::tk::qt::x11 {
 
 // Keeps the window out of taskbars and pagers. Call before it is first shown.
 void SkipTaskbar(QWidget& widget);
@@ -88,4 +88,4 @@ class DirectWindow {
   std::vector<QRect> puts_;             // what that repaint put, box by box
 };
 
-}  // namespace tkqt::x11
+}  // namespace pelto::tk::qt::x11

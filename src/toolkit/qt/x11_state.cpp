@@ -16,7 +16,7 @@
 #include "toolkit/qt/impl.h"
 #include "toolkit/qt/x11.h"
 
-namespace tkqt::x11 {
+namespace pelto::tk::qt::x11 {
 
 namespace {
 
@@ -154,4 +154,4 @@ void KeepWindowState() {
   QCoreApplication::instance()->installNativeEventFilter(&keeper);
 }
 
-}  // namespace tkqt::x11
+}  // namespace pelto::tk::qt::x11

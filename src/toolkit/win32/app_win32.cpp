@@ -9,7 +9,7 @@
 #include <utility>
 #include <vector>
 
-namespace tkw32 {
+namespace pelto::tk::win32 {
 
 namespace {
 
@@ -140,36 +140,36 @@ HMENU BuildMenu(const tk::Menu& menu, std::vector<tk::Menu*>& commands) {
 
 }  // namespace
 
-}  // namespace tkw32
+}  // namespace pelto::tk::win32
 
-namespace tk {
+namespace pelto::tk {
 
 void backend::Dismiss(Form& form) {
   Form::Impl& impl = form.impl();
   ::ShowWindow(impl.hwnd, SW_HIDE);
   // The window drops its shape now; the system deletes the region.
-  if (::SetWindowRgn(impl.hwnd, nullptr, FALSE)) tkw32::ForgetWindowRegion(impl.hwnd);
+  if (::SetWindowRgn(impl.hwnd, nullptr, FALSE)) win32::ForgetWindowRegion(impl.hwnd);
   impl.modal_done = true;
 }
 
 void backend::QuitMainLoop() { ::PostQuitMessage(0); }
 
 void backend::Post(std::function<void()> fn) {
-  tkw32::PostedWork().push_back(std::move(fn));
-  ::PostMessageW(tkw32::HelperWindow(), tkw32::kRunPosted, 0, 0);
+  win32::PostedWork().push_back(std::move(fn));
+  ::PostMessageW(win32::HelperWindow(), win32::kRunPosted, 0, 0);
 }
 
 Menu* backend::TrackPopupMenu(Form& form, Menu& menu) {
   HWND owner = form.impl().hwnd;
   std::vector<Menu*> commands;
-  HMENU h = tkw32::BuildMenu(menu, commands);
+  HMENU h = win32::BuildMenu(menu, commands);
   POINT at;
   ::GetCursorPos(&at);
   // A popup closes on a click elsewhere only while its owner is in the
   // foreground; the user's window gets the foreground back afterwards.
   HWND previous = ::GetForegroundWindow();
   ::SetForegroundWindow(owner);
-  tkw32::RunPopupHook(owner, h);
+  win32::RunPopupHook(owner, h);
   const int chosen = static_cast<int>(::TrackPopupMenu(
       h, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, owner, nullptr));
   ::PostMessageW(owner, WM_NULL, 0, 0);
@@ -181,25 +181,25 @@ Menu* backend::TrackPopupMenu(Form& form, Menu& menu) {
 }
 
 void backend::ShowMessageBox(const std::string& caption_utf8, const std::string& text) {
-  auto& state = tkw32::MessageBoxState();
-  const std::wstring caption = tkw32::Wide(caption_utf8);
+  auto& state = win32::MessageBoxState();
+  const std::wstring caption = win32::Wide(caption_utf8);
   state.open = true;
   state.caption = caption;
   detail::RunModalHook();
-  ::MessageBoxW(nullptr, tkw32::Wide(text).c_str(), caption.c_str(),
+  ::MessageBoxW(nullptr, win32::Wide(text).c_str(), caption.c_str(),
                 MB_OK | MB_TASKMODAL | MB_TOPMOST | MB_SETFOREGROUND);
   state.open = false;
 }
 
-void DoEvents() { tkw32::PumpWaiting(); }
+void DoEvents() { win32::PumpWaiting(); }
 
-float ScreenWidth() { return static_cast<float>(::GetSystemMetrics(SM_CXSCREEN)) * tkw32::Tppx(); }
-float ScreenHeight() { return static_cast<float>(::GetSystemMetrics(SM_CYSCREEN)) * tkw32::Tppy(); }
+float ScreenWidth() { return static_cast<float>(::GetSystemMetrics(SM_CXSCREEN)) * win32::Tppx(); }
+float ScreenHeight() { return static_cast<float>(::GetSystemMetrics(SM_CYSCREEN)) * win32::Tppy(); }
 
 Application::Application(int& /*argc*/, char** /*argv*/) {
   // Real pixels: the ants stay sharp on scaled displays, and twips follow.
   ::SetProcessDPIAware();
-  tkw32::HelperWindow();
+  win32::HelperWindow();
 }
 
 Application::~Application() = default;
@@ -210,10 +210,10 @@ int backend::RunMainLoop() {
     const BOOL got = ::GetMessageW(&msg, nullptr, 0, 0);
     if (got == 0) return static_cast<int>(msg.wParam);
     if (got < 0) return 1;
-    if (tkw32::PreTranslate(msg)) continue;
+    if (win32::PreTranslate(msg)) continue;
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }
 }
 
-}  // namespace tk
+}  // namespace pelto::tk

@@ -33,7 +33,7 @@
 #include <string>
 #include <vector>
 
-namespace tkw32 {
+namespace pelto::tk::win32 {
 
 // GDI and USER handles are 32-bit values sign-extended to the pointer size,
 // so they survive the trip through gdi.h's 32-bit handles.
@@ -130,4 +130,4 @@ struct OpenMessageBox {
 };
 OpenMessageBox& MessageBoxState();
 
-}  // namespace tkw32
+}  // namespace pelto::tk::win32

@@ -9,7 +9,7 @@
 #include <set>
 #include <string>
 
-namespace tkw32 {
+namespace pelto::tk::win32 {
 
 namespace {
 
@@ -127,7 +127,7 @@ bool HandleFormMessage(tk::Form* form, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
       // Iconified by someone else: with no taskbar button the ants would be
       // gone for good, so the window comes straight back.
       if (wp == SIZE_MINIMIZED && tk::detail::IsDesktopToy(impl.border, impl.in_taskbar))
-        tkw32::Post([hwnd] {
+        win32::Post([hwnd] {
           if (::IsWindow(hwnd) && ::IsIconic(hwnd)) ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
         });
       return false;
@@ -190,4 +190,4 @@ bool PreTranslate(const MSG& msg) {
   return form != nullptr && PressDialogKey(*form, msg.wParam);
 }
 
-}  // namespace tkw32
+}  // namespace pelto::tk::win32

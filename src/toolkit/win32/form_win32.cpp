@@ -8,6 +8,8 @@
 #include <cstdio>
 #include <vector>
 
+namespace pelto {
+
 namespace {
 
 float Tpp(int axis) {
@@ -40,18 +42,20 @@ float tk::TwipsPerPixelY() {
   return CachedTpp(LOGPIXELSY, value, seen);
 }
 
-namespace tkw32 {
+}  // namespace pelto
+
+namespace pelto::tk::win32 {
 
 tk::Form* FormFromWindow(HWND hwnd) {
   return reinterpret_cast<tk::Form*>(::GetWindowLongPtrW(hwnd, GWLP_USERDATA));
 }
 
-}  // namespace tkw32
+}  // namespace pelto::tk::win32
 
-namespace tk {
+namespace pelto::tk {
 
-using tkw32::Tppx;
-using tkw32::Tppy;
+using win32::Tppx;
+using win32::Tppy;
 
 void Form::Impl::ApplyStyle() {
   RECT client;
@@ -82,7 +86,7 @@ void Form::Impl::ApplyStyle() {
     if (border == FormBorder::None)
       ex |= WS_EX_TOOLWINDOW;
     else
-      owner = tkw32::HelperWindow();
+      owner = win32::HelperWindow();
   }
   if (no_activate) ex |= WS_EX_NOACTIVATE;
   ::SetWindowLongPtrW(hwnd, GWL_STYLE, style);
@@ -97,8 +101,8 @@ void Form::Impl::ApplyStyle() {
 Form::Form(std::string name)
     : name_(std::move(name)), impl_(std::make_unique<Impl>()), controls_(*this) {
   impl_->form = this;
-  const std::wstring title = tkw32::Wide(name_);
-  impl_->hwnd = ::CreateWindowExW(0, tkw32::ClassFor(name_), title.c_str(),
+  const std::wstring title = win32::Wide(name_);
+  impl_->hwnd = ::CreateWindowExW(0, win32::ClassFor(name_), title.c_str(),
                                   WS_OVERLAPPEDWINDOW | WS_CLIPCHILDREN, 0, 0, 320, 240, nullptr,
                                   nullptr, ::GetModuleHandleW(nullptr), nullptr);
   if (impl_->hwnd == nullptr) throw Error("cannot create the window of form '" + name_ + "'");
@@ -121,10 +125,10 @@ std::string Form::Caption() const {
   std::wstring text(static_cast<std::size_t>(::GetWindowTextLengthW(impl_->hwnd)) + 1, L'\0');
   text.resize(static_cast<std::size_t>(
       ::GetWindowTextW(impl_->hwnd, text.data(), static_cast<int>(text.size()))));
-  return tkw32::Utf8(text);
+  return win32::Utf8(text);
 }
 void Form::SetCaption(const std::string& text) {
-  ::SetWindowTextW(impl_->hwnd, tkw32::Wide(text).c_str());
+  ::SetWindowTextW(impl_->hwnd, win32::Wide(text).c_str());
 }
 
 namespace {
@@ -154,23 +158,23 @@ float Form::Height() const {
 }
 void Form::SetLeft(float v) {
   const RECT r = Outer(impl_->hwnd);
-  Place(*impl_, tkw32::ToPixelsX(v), r.top, r.right - r.left, r.bottom - r.top);
+  Place(*impl_, win32::ToPixelsX(v), r.top, r.right - r.left, r.bottom - r.top);
 }
 void Form::SetTop(float v) {
   const RECT r = Outer(impl_->hwnd);
-  Place(*impl_, r.left, tkw32::ToPixelsY(v), r.right - r.left, r.bottom - r.top);
+  Place(*impl_, r.left, win32::ToPixelsY(v), r.right - r.left, r.bottom - r.top);
 }
 void Form::SetWidth(float v) {
   const RECT r = Outer(impl_->hwnd);
-  Place(*impl_, r.left, r.top, tkw32::ToPixelsX(v), r.bottom - r.top);
+  Place(*impl_, r.left, r.top, win32::ToPixelsX(v), r.bottom - r.top);
 }
 void Form::SetHeight(float v) {
   const RECT r = Outer(impl_->hwnd);
-  Place(*impl_, r.left, r.top, r.right - r.left, tkw32::ToPixelsY(v));
+  Place(*impl_, r.left, r.top, r.right - r.left, win32::ToPixelsY(v));
 }
 
 void Form::SetClientSize(float w, float h) {
-  RECT outer{0, 0, std::max(1, tkw32::ToPixelsX(w)), std::max(1, tkw32::ToPixelsY(h))};
+  RECT outer{0, 0, std::max(1, win32::ToPixelsX(w)), std::max(1, win32::ToPixelsY(h))};
   ::AdjustWindowRectEx(&outer, static_cast<DWORD>(::GetWindowLongPtrW(impl_->hwnd, GWL_STYLE)),
                        FALSE, static_cast<DWORD>(::GetWindowLongPtrW(impl_->hwnd, GWL_EXSTYLE)));
   const RECT r = Outer(impl_->hwnd);
@@ -190,7 +194,7 @@ float Form::ScaleHeight() const {
 void backend::ApplyStyle(Form& form) { form.impl().ApplyStyle(); }
 
 void Form::SetIcon(const Bitmap& icon) {
-  HICON made = tkw32::MakeIcon(icon);
+  HICON made = win32::MakeIcon(icon);
   ::SendMessageW(impl_->hwnd, WM_SETICON, ICON_BIG, reinterpret_cast<LPARAM>(made));
   ::SendMessageW(impl_->hwnd, WM_SETICON, ICON_SMALL, reinterpret_cast<LPARAM>(made));
   if (impl_->icon != nullptr) ::DestroyIcon(impl_->icon);
@@ -206,7 +210,7 @@ void backend::BackgroundChanged(Form& form) {
   impl.back_brush = nullptr;
   ::InvalidateRect(impl.hwnd, nullptr, FALSE);
 }
-Handle Form::hwnd() const { return tkw32::ToHandle32(impl_->hwnd); }
+Handle Form::hwnd() const { return win32::ToHandle32(impl_->hwnd); }
 Handle Form::hdc() const { return impl_->surface.hdc(); }
 
 bool Form::Visible() const { return ::IsWindowVisible(impl_->hwnd) != FALSE; }
@@ -224,7 +228,7 @@ void Form::Show() {
   ::ShowWindow(impl_->hwnd, impl_->no_activate ? SW_SHOWNOACTIVATE : SW_SHOW);
   // The default button holds the focus, so Enter reaches it.
   if (CommandButton* b = detail::DefaultButton(*this))
-    ::SetFocus(static_cast<tkw32::ButtonImpl&>(b->impl()).child);
+    ::SetFocus(static_cast<win32::ButtonImpl&>(b->impl()).child);
 }
 
 void backend::RunModal(Form& form) {
@@ -250,7 +254,7 @@ void backend::RunModal(Form& form) {
       break;
     }
     if (got < 0) break;
-    if (tkw32::PreTranslate(msg)) continue;
+    if (win32::PreTranslate(msg)) continue;
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
   }
@@ -262,4 +266,4 @@ void backend::RunModal(Form& form) {
 
 void Form::Hide() { ::ShowWindow(impl_->hwnd, SW_HIDE); }
 
-}  // namespace tk
+}  // namespace pelto::tk

@@ -10,7 +10,7 @@
 #include <optional>
 #include <unordered_map>
 
-namespace tkw32 {
+namespace pelto::tk::win32 {
 namespace {
 
 enum class Kind { Region, Brush };
@@ -61,39 +61,39 @@ void ForgetWindowRegion(HWND hwnd) { DropOwned(ToHandle32(hwnd)); }
 
 COLORREF ToColorRef(tk::Color c) { return static_cast<COLORREF>(c & 0xFFFFFF); }
 
-}  // namespace tkw32
+}  // namespace pelto::tk::win32
 
-namespace gdi {
+namespace pelto::tk::gdi {
 
-using tkw32::Handles;
-using tkw32::NativeDc;
-using tkw32::NativeRegion;
-using tkw32::NativeWindow;
+using win32::Handles;
+using win32::NativeDc;
+using win32::NativeRegion;
+using win32::NativeWindow;
 
 HRGN ExtCreateRegion(const XFORM* xform, DWORD count, const RGNDATA* data) {
   // Checked before the real call, so that nothing past `count` is read and
   // the system is never handed coordinates it would wrap. The transform can
   // only be the identity, which is no transform.
   if (!tk::regions::CheckRegionBlock(xform, count, data)) return 0;
-  return tkw32::Track(::ExtCreateRegion(nullptr, count, reinterpret_cast<const ::RGNDATA*>(data)));
+  return win32::Track(::ExtCreateRegion(nullptr, count, reinterpret_cast<const ::RGNDATA*>(data)));
 }
 
 HRGN CreateRectRgn(int left, int top, int right, int bottom) {
   const auto rect = tk::regions::OrderedRect(left, top, right, bottom);
   if (!rect) return 0;
-  return tkw32::Track(::CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom));
+  return win32::Track(::CreateRectRgn(rect->left, rect->top, rect->right, rect->bottom));
 }
 
 int OffsetRgn(HRGN rgn, int dx, int dy) {
-  const auto box = tkw32::BoxOf(NativeRegion(rgn));
+  const auto box = win32::BoxOf(NativeRegion(rgn));
   if (!box || !tk::regions::CanOffset(*box, dx, dy)) return ERROR_RGN;
   return ::OffsetRgn(NativeRegion(rgn), dx, dy);
 }
 
 int CombineRgn(HRGN dest, HRGN src1, HRGN src2, int mode) {
   if (mode == RGN_OR || mode == RGN_XOR) {
-    const auto a = tkw32::BoxOf(NativeRegion(src1));
-    const auto b = tkw32::BoxOf(NativeRegion(src2));
+    const auto a = win32::BoxOf(NativeRegion(src1));
+    const auto b = win32::BoxOf(NativeRegion(src2));
     if (a && b && !tk::regions::Fits(tk::regions::Union(*a, *b))) return ERROR_RGN;
   }
   return ::CombineRgn(NativeRegion(dest), NativeRegion(src1), NativeRegion(src2), mode);
@@ -119,14 +119,14 @@ BOOL PtInRegion(HRGN rgn, int x, int y) {
 }
 
 int SelectClipRgn(HDC dc, HRGN rgn) {
-  if (tkw32::Surface* s = tkw32::SurfaceFromDC(NativeDc(dc)))
+  if (win32::Surface* s = win32::SurfaceFromDC(NativeDc(dc)))
     return s->SelectClip(rgn == 0 ? nullptr : NativeRegion(rgn));
   return ::SelectClipRgn(NativeDc(dc), rgn == 0 ? nullptr : NativeRegion(rgn));
 }
 
 BOOL FillRgn(HDC dc, HRGN rgn, HBRUSH brush) {
-  const auto native_brush = tkw32::FromHandle32<::HBRUSH>(brush);
-  if (tkw32::Surface* s = tkw32::SurfaceFromDC(NativeDc(dc)))
+  const auto native_brush = win32::FromHandle32<::HBRUSH>(brush);
+  if (win32::Surface* s = win32::SurfaceFromDC(NativeDc(dc)))
     return s->FillRegion(NativeRegion(rgn), native_brush) ? TRUE : FALSE;
   return ::FillRgn(NativeDc(dc), NativeRegion(rgn), native_brush) ? TRUE : FALSE;
 }
@@ -136,21 +136,21 @@ HBRUSH CreateBrushIndirect(const LOGBRUSH* brush) {
   const ::LOGBRUSH lb{brush->lbStyle, brush->lbColor, brush->lbHatch};
   ::HBRUSH b = ::CreateBrushIndirect(&lb);
   if (b == nullptr) return 0;
-  const HBRUSH h = tkw32::ToHandle32(b);
-  Handles().live[h] = tkw32::Kind::Brush;
+  const HBRUSH h = win32::ToHandle32(b);
+  Handles().live[h] = win32::Kind::Brush;
   return h;
 }
 
 BOOL DeleteObject(HGDIOBJ object) {
   if (Handles().region_owner.count(object) != 0) return FALSE;  // the window owns it now
-  if (!::DeleteObject(tkw32::FromHandle32<::HGDIOBJ>(object))) return FALSE;
+  if (!::DeleteObject(win32::FromHandle32<::HGDIOBJ>(object))) return FALSE;
   Handles().live.erase(object);
   return TRUE;
 }
 
 BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWORD rop) {
-  tkw32::Surface* d = tkw32::SurfaceFromDC(NativeDc(dest));
-  const tkw32::Surface* s = tkw32::SurfaceFromDC(NativeDc(src));
+  win32::Surface* d = win32::SurfaceFromDC(NativeDc(dest));
+  const win32::Surface* s = win32::SurfaceFromDC(NativeDc(src));
   if (d != nullptr && s != nullptr && rop == SRCCOPY && cx >= 0 && cy >= 0) {
     // The frame's copy: clipped to both images, source and target aligned.
     const int left = std::max({x, 0, x - x1}), top = std::max({y, 0, y - y1});
@@ -173,7 +173,7 @@ BOOL BitBlt(HDC dest, int x, int y, int cx, int cy, HDC src, int x1, int y1, DWO
 }
 
 COLORREF GetPixel(HDC dc, int x, int y) {
-  if (const tkw32::Surface* s = tkw32::SurfaceFromDC(NativeDc(dc))) return s->Pixel(x, y);
+  if (const win32::Surface* s = win32::SurfaceFromDC(NativeDc(dc))) return s->Pixel(x, y);
   return ::GetPixel(NativeDc(dc), x, y);
 }
 
@@ -201,7 +201,7 @@ int SetWindowRgn(HWND wnd, HRGN rgn, BOOL redraw) {
   if (::SetWindowRgn(NativeWindow(wnd), rgn == 0 ? nullptr : NativeRegion(rgn), redraw != FALSE) ==
       0)
     return 0;
-  tkw32::DropOwned(wnd);
+  win32::DropOwned(wnd);
   if (rgn != 0) {
     t.window_regions[wnd] = rgn;
     t.region_owner[rgn] = wnd;
@@ -237,4 +237,4 @@ BOOL SetWindowPos(HWND wnd, HWND insert_after, int x, int y, int cx, int cy, UIN
 
 std::size_t LiveObjectCount() { return Handles().live.size(); }
 
-}  // namespace gdi
+}  // namespace pelto::tk::gdi

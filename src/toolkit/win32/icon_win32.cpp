@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace tkw32 {
+namespace pelto::tk::win32 {
 
 HICON& AppIcon() {
   static HICON icon = nullptr;
@@ -39,24 +39,24 @@ HICON MakeIcon(const tk::Bitmap& picture) {
   return icon;
 }
 
-}  // namespace tkw32
+}  // namespace pelto::tk::win32
 
-namespace tk {
+namespace pelto::tk {
 
 void SetAppIcon(const Bitmap& icon) {
-  HICON made = tkw32::MakeIcon(icon);
+  HICON made = win32::MakeIcon(icon);
   if (made == nullptr) return;
-  HICON old = tkw32::AppIcon();
-  tkw32::AppIcon() = made;
+  HICON old = win32::AppIcon();
+  win32::AppIcon() = made;
   // Classes registered already show it too, set through any window of theirs.
   ::EnumThreadWindows(
       ::GetCurrentThreadId(),
       [](HWND hwnd, LPARAM icon) -> BOOL {
-        if (tkw32::FormFromWindow(hwnd) != nullptr) ::SetClassLongPtrW(hwnd, GCLP_HICON, icon);
+        if (win32::FormFromWindow(hwnd) != nullptr) ::SetClassLongPtrW(hwnd, GCLP_HICON, icon);
         return TRUE;
       },
       reinterpret_cast<LPARAM>(made));
   if (old != nullptr) ::DestroyIcon(old);
 }
 
-}  // namespace tk
+}  // namespace pelto::tk

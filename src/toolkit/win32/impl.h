@@ -6,10 +6,12 @@
 
 #include <vector>
 
-struct tk::Form::Impl : tk::detail::FormBase {
+namespace pelto::tk {
+
+struct Form::Impl : tk::detail::FormBase {
   tk::Form* form = nullptr;
   HWND hwnd = nullptr;
-  tkw32::Surface surface;
+  win32::Surface surface;
   bool modal = false;
   bool modal_done = false;
   HICON icon = nullptr;
@@ -20,7 +22,9 @@ struct tk::Form::Impl : tk::detail::FormBase {
   void ApplyStyle();
 };
 
-namespace tkw32 {
+}  // namespace pelto::tk
+
+namespace pelto::tk::win32 {
 
 // A control with a child window of its own, which follows its box and
 // visibility.
@@ -86,4 +90,4 @@ bool FontFamilyInstalled(const std::string& family);
 // controls into `dc`, for the part `area` of its client.
 void PaintForm(tk::Form& form, HDC dc, const RECT& area);
 
-}  // namespace tkw32
+}  // namespace pelto::tk::win32

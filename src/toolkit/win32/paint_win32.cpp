@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-namespace tkw32 {
+namespace pelto::tk::win32 {
 
 void PaintForm(tk::Form& form, HDC dc, const RECT& area) {
   tk::Form::Impl& impl = form.impl();
@@ -72,4 +72,4 @@ void PaintForm(tk::Form& form, HDC dc, const RECT& area) {
   }
 }
 
-}  // namespace tkw32
+}  // namespace pelto::tk::win32

@@ -8,7 +8,7 @@
 #include <cstring>
 #include <unordered_map>
 
-namespace tkw32 {
+namespace pelto::tk::win32 {
 
 BITMAPINFO TopDownDib(int width, int height) {
   BITMAPINFO bmi{};
@@ -313,4 +313,4 @@ void Surface::Paint(HDC dc, int x, int y, const RECT& from) const {
   ::SetDCBrushColor(dc, brush_was);
 }
 
-}  // namespace tkw32
+}  // namespace pelto::tk::win32

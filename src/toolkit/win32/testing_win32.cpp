@@ -5,7 +5,7 @@
 
 #include <deque>
 
-namespace tkw32 {
+namespace pelto::tk::win32 {
 namespace {
 
 struct Item {
@@ -178,32 +178,32 @@ void RunPopupHook(HWND owner, HMENU menu) {
   });
 }
 
-}  // namespace tkw32
+}  // namespace pelto::tk::win32
 
-namespace tk::testing {
+namespace pelto::tk::testing {
 
 // Windows has the one desktop the tests are started on.
 void ChooseTestPlatform() {}
 
-bool FontFamilyInstalled(const std::string& family) { return tkw32::FontFamilyInstalled(family); }
+bool FontFamilyInstalled(const std::string& family) { return win32::FontFamilyInstalled(family); }
 
-bool MessageBoxOpen() { return tkw32::OpenBox() != nullptr; }
+bool MessageBoxOpen() { return win32::OpenBox() != nullptr; }
 
 std::string MessageBoxText() {
-  HWND box = tkw32::OpenBox();
+  HWND box = win32::OpenBox();
   if (box == nullptr) return {};
   // The message box's text is its static control 0xFFFF.
   HWND text = ::GetDlgItem(box, 0xFFFF);
-  return text != nullptr ? tkw32::Utf8(tkw32::TextOf(text)) : std::string();
+  return text != nullptr ? win32::Utf8(win32::TextOf(text)) : std::string();
 }
 
 std::string MessageBoxCaption() {
-  HWND box = tkw32::OpenBox();
-  return box != nullptr ? tkw32::Utf8(tkw32::TextOf(box)) : std::string();
+  HWND box = win32::OpenBox();
+  return box != nullptr ? win32::Utf8(win32::TextOf(box)) : std::string();
 }
 
 void AcceptMessageBox() {
-  if (HWND box = tkw32::OpenBox()) ::SendMessageW(box, WM_COMMAND, IDOK, 0);
+  if (HWND box = win32::OpenBox()) ::SendMessageW(box, WM_COMMAND, IDOK, 0);
 }
 
 void PressKey(Form& form, const std::string& key) {
@@ -253,7 +253,7 @@ Bitmap Grab(Form& form) {
   ::GetClientRect(hwnd, &client);
   Bitmap out{client.right, client.bottom, {}};
   if (out.width <= 0 || out.height <= 0) return out;
-  const BITMAPINFO bmi = tkw32::TopDownDib(out.width, out.height);
+  const BITMAPINFO bmi = win32::TopDownDib(out.width, out.height);
   HDC dc = ::CreateCompatibleDC(nullptr);
   void* bits = nullptr;
   HBITMAP shot = ::CreateDIBSection(dc, &bmi, DIB_RGB_COLORS, &bits, nullptr, 0);
@@ -302,4 +302,4 @@ PixelRect ClientRect(Form& form) {
   return PixelRect{origin.x, origin.y, r.right, r.bottom};
 }
 
-}  // namespace tk::testing
+}  // namespace pelto::tk::testing

@@ -41,6 +41,8 @@
 #include "wlr-virtual-pointer-unstable-v1-client-protocol.h"
 #include "xdg-shell-client-protocol.h"
 
+namespace pelto {
+
 namespace {
 
 [[noreturn]] void Die(const std::string& why) {
@@ -363,7 +365,10 @@ int CmdMutterPointer(int argc, char** argv) {
 
 }  // namespace
 
+}  // namespace pelto
+
 int main(int argc, char** argv) {
+  using namespace pelto;
   const std::string cmd = argc > 1 ? argv[1] : "";
   if (cmd == "window" && argc == 3) return CmdWindow(argv[2]);
   if (cmd == "pointer" && argc == 2) return CmdPointer();

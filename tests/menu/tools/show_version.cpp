@@ -4,7 +4,7 @@
 #include "toolkit/toolkit.h"
 
 int main(int argc, char** argv) {
-  tk::Application app(argc, argv);
-  tk::Get<frm_Version>().ShowModal();
+  pelto::tk::Application app(argc, argv);
+  pelto::tk::Get<pelto::frm_Version>().ShowModal();
   return 0;
 }
