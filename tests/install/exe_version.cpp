@@ -22,6 +22,8 @@ std::wstring Value(const std::vector<unsigned char>& info, const wchar_t* block,
 
 }  // namespace
 
+}  // namespace pelto
+
 int wmain(int argc, wchar_t** argv) {
   if (argc != 2) {
     std::fprintf(stderr, "usage: exe_version FILE.exe\n");
@@ -51,9 +53,7 @@ int wmain(int argc, wchar_t** argv) {
               static_cast<unsigned long>(LOWORD(fixed->dwFileVersionMS)),
               static_cast<unsigned long>(HIWORD(fixed->dwFileVersionLS)),
               static_cast<unsigned long>(LOWORD(fixed->dwFileVersionLS)),
-              Value(info, block, L"FileVersion").c_str(),
-              Value(info, block, L"ProductVersion").c_str(), block);
+              pelto::Value(info, block, L"FileVersion").c_str(),
+              pelto::Value(info, block, L"ProductVersion").c_str(), block);
   return 0;
 }
-
-}  // namespace pelto
