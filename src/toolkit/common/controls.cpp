@@ -109,13 +109,12 @@ Image::Image(Form& parent, std::string name)
 Image::~Image() = default;
 
 void Image::SetPicture(Bitmap picture) {
-  backend::RepaintControl(*this);
-  picture_ = std::move(picture);
-  auto& i = static_cast<detail::ImageBase&>(impl());
-  i.ApplyPicture(picture_);
-  i.w = picture_.width;  // images size themselves to their picture
-  i.h = picture_.height;
-  backend::RepaintControl(*this);
+  Reshape(*this, [&](Impl& i) {
+    picture_ = std::move(picture);
+    static_cast<detail::ImageBase&>(i).ApplyPicture(picture_);
+    i.w = picture_.width;  // images size themselves to their picture
+    i.h = picture_.height;
+  });
 }
 
 Line::Line(Form& parent, std::string name)
@@ -135,14 +134,14 @@ void Enclose(detail::LineImpl& l) {
 }  // namespace
 
 void Line::SetPoints(float x1, float y1, float x2, float y2) {
-  auto& l = detail::As<detail::LineImpl>(*this);
-  backend::RepaintControl(*this);
-  l.x1 = x1;
-  l.y1 = y1;
-  l.x2 = x2;
-  l.y2 = y2;
-  Enclose(l);
-  backend::RepaintControl(*this);
+  Reshape(*this, [&](Impl& i) {
+    auto& l = static_cast<detail::LineImpl&>(i);
+    l.x1 = x1;
+    l.y1 = y1;
+    l.x2 = x2;
+    l.y2 = y2;
+    Enclose(l);
+  });
 }
 void Line::SetBorderColor(Color c) {
   auto& l = detail::As<detail::LineImpl>(*this);
@@ -151,11 +150,11 @@ void Line::SetBorderColor(Color c) {
   backend::RepaintControl(*this);
 }
 void Line::SetBorderWidth(int pixels) {
-  auto& l = detail::As<detail::LineImpl>(*this);
-  backend::RepaintControl(*this);
-  l.width = std::max(1, pixels);
-  Enclose(l);
-  backend::RepaintControl(*this);
+  Reshape(*this, [&](Impl& i) {
+    auto& l = static_cast<detail::LineImpl&>(i);
+    l.width = std::max(1, pixels);
+    Enclose(l);
+  });
 }
 void Line::UseWindowTextColor() {
   detail::As<detail::LineImpl>(*this).window_text = true;
