@@ -8,6 +8,7 @@
 #            zip); the pelto_installer target builds a per-user installer
 #            with makensis.
 include(GNUInstallDirs)
+option(PELTO_DEBIAN_FLAGS "Build with dpkg-buildflags' flags, hardening on (the package preset)" OFF)
 
 # Directories as Debian expects them, whatever the builder's umask.
 set(CMAKE_INSTALL_DEFAULT_DIRECTORY_PERMISSIONS
@@ -28,7 +29,34 @@ set(PELTO_WRITE_ICON_SOURCES ${PROJECT_SOURCE_DIR}/src/assets/program_icon.cpp
                              ${PROJECT_SOURCE_DIR}/src/assets/tools/write_icon.cpp)
 
 if(PELTO_BACKEND STREQUAL "qt")
+  if(PELTO_DEBIAN_FLAGS)
+    # Debian's build flags, as a package of Debian's own gets them, with
+    # every hardening feature (bind now too, which is not on by default).
+    # They follow ours on the command line, so their -O2 is the one used.
+    find_program(PELTO_DPKG_BUILDFLAGS dpkg-buildflags REQUIRED)
+    foreach(kind CPPFLAGS CFLAGS CXXFLAGS LDFLAGS)
+      execute_process(COMMAND ${CMAKE_COMMAND} -E env DEB_BUILD_MAINT_OPTIONS=hardening=+all
+                              ${PELTO_DPKG_BUILDFLAGS} --get ${kind}
+                      WORKING_DIRECTORY ${PROJECT_SOURCE_DIR}
+                      OUTPUT_VARIABLE flags OUTPUT_STRIP_TRAILING_WHITESPACE
+                      COMMAND_ERROR_IS_FATAL ANY)
+      separate_arguments(debian_${kind} UNIX_COMMAND "${flags}")
+    endforeach()
+    target_compile_options(pelto_options INTERFACE ${debian_CPPFLAGS} ${debian_CXXFLAGS})
+    target_link_options(pelto_options INTERFACE ${debian_LDFLAGS})
+    if(TARGET pelto_wayland_glue)
+      target_compile_options(pelto_wayland_glue PRIVATE ${debian_CPPFLAGS} ${debian_CFLAGS})
+    endif()
+  endif()
+
   install(TARGETS pelto RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  # A stripped install (cpack's) also drops the compiler's notes, as
+  # Debian's own strip does.
+  install(CODE "if(CMAKE_INSTALL_DO_STRIP)
+    execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment --remove-section=.note
+                            \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/pelto\"
+                    COMMAND_ERROR_IS_FATAL ANY)
+  endif()")
 
   add_executable(pelto_write_icon ${PELTO_WRITE_ICON_SOURCES})
   target_include_directories(pelto_write_icon PRIVATE ${PROJECT_SOURCE_DIR}/src)
