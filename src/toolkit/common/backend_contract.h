@@ -1,93 +1,43 @@
-// The backend contract: what the backend-independent code gives every
-// backend (the event guard, deferred destruction, the form list, the rules
-// of closing, keys and units, the test hooks) and what each backend must
-// provide in return: the calls in tk::backend, the hooks of
-// control_state.h's Impl structs, and the toolkit.h functions that are
-// platform calls (windows, the DPI, the screen, popup menus, message box).
+// The backend contract: every entry point a toolkit backend provides, grouped
+// by job, each with what it promises. A new backend starts from this list;
+// each group names the files of the Qt backend (qt/) and the Win32 backend
+// (win32/) that hold it. Calls only a backend makes are declared here (in
+// tk::backend); the rest are declared in the public headers named beside
+// them and only listed here. What the shared code gives a backend in return
+// is in shared.h.
+//
+// The entry points that need more than one backend file are exactly those
+// whose platform work differs; everything that does not depend on the
+// platform (units, region rules, close and unload, Enter and Esc, what a
+// click is, the test hooks' queues) lives once in common/.
 #pragma once
 
-#include <deque>
 #include <functional>
 #include <memory>
+#include <string>
 
-#include "base/arith.h"
 #include "toolkit/common/control_state.h"
+#include "toolkit/common/persistent_image.h"
+#include "toolkit/common/shared.h"
 #include "toolkit/toolkit.h"
-
-namespace pelto::tk::testing {
-class PopupView;
-}
-
-namespace pelto::tk::detail {
-
-bool IsListed(const Form& form);
-// Removes the form from the loaded list and hands over its ownership.
-std::unique_ptr<Form> Delist(Form& form);
-
-// Event delivery: every call from the platform into program code passes
-// through Guard. An error escaping a handler ends the program.
-void Guard(const std::function<void()>& fn);
-// Forms unloaded while a handler runs are destroyed once no handler is on
-// the stack.
-void Bury(std::unique_ptr<Form> form);
-struct HandlerScope {
-  HandlerScope();
-  ~HandlerScope();
-  HandlerScope(const HandlerScope&) = delete;
-  HandlerScope& operator=(const HandlerScope&) = delete;
-};
-// Whether Application::Run's loop is running (and may be asked to quit).
-bool& MainLoopRunning();
-// Runs the form's Load event as every other event is delivered.
-void RunLoad(Form& form);
-// The window system reported a change of the desktop's layout.
-void NoteDesktopChange();
-// Twips to whole pixels by the program's one rule (both rounded half to
-// even, the quotient truncated), so that a window, a picture and a shape
-// placed at one position always line up.
-inline int ToPixels(float twips, float twips_per_pixel) { return IntDiv(twips, twips_per_pixel); }
-// Twips per pixel at a DPI: 1440 / DPI rounded half to even to a whole
-// number, at least 1; 15 when the screen gives no DPI.
-float TwipsPerPixelAt(double dpi);
-// Twips to pixels across and down on the primary screen.
-int ToPixelsX(float twips);
-int ToPixelsY(float twips);
-
-// A frameless window without a taskbar button, the desktop toy's own: the
-// user has nothing to bring it back with, so it is on every virtual desktop
-// and never stays iconified.
-bool IsDesktopToy(FormBorder border, bool in_taskbar);
-
-// The session is ending: every form is asked to close, as at logoff.
-void EndSession();
-// The window system asks the form to close (its close box, a close request):
-// a form the user can close is unloaded as by its close box; a close request
-// to any other ends the session.
-void CloseRequested(Form& form, FormBorder border);
-
-// The keys every form gives to its buttons, whatever holds the focus in it.
-enum class DialogKey { Enter, Esc };
-// Enter presses the form's default button, Esc its cancel button; false
-// when it has none.
-bool PressDialogKey(Form& form, DialogKey key);
-// The button Enter presses, which holds the focus when its form shows.
-CommandButton* DefaultButton(Form& form);
-
-// What a test asked to do once the next popup menu is up, taken off its
-// queue; empty when none waits.
-std::function<void(testing::PopupView&)> NextPopupHook();
-// A modal window or message box is about to wait: the next modal hook, if
-// any, runs from its loop once it is up.
-void RunModalHook();
-
-}  // namespace pelto::tk::detail
 
 namespace pelto::tk::backend {
 
-// What a backend does when a form has been unloaded: take its window off
-// the screen, drop its shape and end a modal show of it. Its timers have
-// been stopped by then.
-void Dismiss(Form& form);
+// ---- Application -------------------------------------------------------
+// qt/app_qt.cpp, qt/session_qt.cpp, qt/desktop_qt.cpp;
+// win32/app_win32.cpp, win32/events_win32.cpp, win32/form_win32.cpp.
+//
+// toolkit.h, listed:
+//   Application::Application(argc, argv)  connects to the window system;
+//       where it cannot, one line on stderr and status 1. Watches the
+//       desktop (NoteDesktopChange) and ends on the session's end
+//       (EndSession) and on SIGTERM, SIGINT and SIGHUP where they exist.
+//   Application::~Application()
+//   DoEvents()                       handles what is waiting, then returns
+//   ScreenWidth(), ScreenHeight()    the primary screen, twips
+//   TwipsPerPixelX(), TwipsPerPixelY()  by TwipsPerPixelAt(the screen's DPI)
+//   SetAppIcon(bitmap)               the icon of every window of ours
+
 // Runs the platform's event loop until QuitMainLoop; returns its status.
 int RunMainLoop();
 // Leaves the loop RunMainLoop runs.
@@ -95,38 +45,98 @@ void QuitMainLoop();
 // Runs `fn`, guarded, from the loop that is running when it is picked up:
 // a modal window's, a popup menu's, a message box's or the main one.
 void Post(std::function<void()> fn);
-// Shows the form modally; returns once it is unloaded (or the main loop was
-// asked to end). Its form is kept alive and the mouse's press dropped by then.
-void RunModal(Form& form);
-// A modal box with the text and an OK button under the caption.
-void ShowMessageBox(const std::string& caption, const std::string& text);
-// Pops the menu up at the pointer as a popup of the form; returns the entry
-// chosen, or null.
-Menu* TrackPopupMenu(Form& form, Menu& menu);
-// Asks the control's form to draw the control's box again (lightweight
-// controls are drawn by their form).
-void RepaintControl(const Control& control);
-// The backend's Impl of the controls the form draws: a picture box (with
-// its persistent image) and an image.
-std::unique_ptr<detail::PictureBoxBase> NewPictureBox();
-std::unique_ptr<detail::ImageBase> NewImage();
+
+// ---- Forms and controls ------------------------------------------------
+// qt/form_qt.cpp, qt/events_qt.cpp, qt/window_qt.cpp, qt/controls_qt.cpp;
+// win32/form_win32.cpp, win32/events_win32.cpp, win32/controls_win32.cpp.
+//
+// toolkit.h, listed:
+//   Form::Form(name), Form::~Form()  the form's native window, made hidden
+//   Form::Caption, SetCaption, Left, Top, Width, Height and their setters,
+//   SetClientSize, ScaleWidth, ScaleHeight   the window's outer box and
+//       client area in twips, by ToPixelsX/ToPixelsY
+//   Form::Show, Hide, Visible        a desktop toy's window (IsDesktopToy)
+//       never takes the focus and is above, on every desktop, unshaped
+//       until its first shape
+//   Form::SetIcon(bitmap)            the window's icon
+//   Form::hwnd, Form::hdc            the handles gdi.h takes
+//   Label: its constructor and destructor, Caption, SetCaption, SetFont
+//       (the first installed family of the list), ResolvedFontFamily
+//   CommandButton: its constructor and destructor, Caption, SetCaption,
+//       Press (as the user's click)
+//   Timer: its constructor and destructor; TimerBase::Sync (control_state.h)
+//       restarts or stops the platform's timer
+//   Control::Impl's hooks (control_state.h): DrawnByForm, ApplyGeometry,
+//       ApplyVisible, DropWindow; ButtonBase::ApplyDefault
+
+// What a backend does when a form has been unloaded: take its window off
+// the screen, drop its shape and end a modal show of it. Its timers have
+// been stopped by then.
+void Dismiss(Form& form);
 // The form's settings and persistent image: its Impl's FormBase and surface.
 detail::FormBase& FormSettings(const Form& form);
 detail::PersistentImage& FormImage(const Form& form);
 // Border, taskbar button or activation changed: a backend whose window
 // takes them at once applies them now.
 void ApplyStyle(Form& form);
+// Asks the control's form to draw the control's box again (lightweight
+// controls are drawn by their form).
+void RepaintControl(const Control& control);
+
+// ---- Drawing -----------------------------------------------------------
+// qt/paint_qt.cpp, qt/surface_qt.cpp, qt/controls_qt.cpp;
+// win32/paint_win32.cpp, win32/surface_win32.cpp, win32/controls_win32.cpp.
+//
+// toolkit.h and gdi.h, listed:
+//   PictureBox::PaintPicture, PictureBox::hdc   onto its persistent image
+//   PictureBoxBase::Image, ImageBase::ApplyPicture (control_state.h)
+//   gdi::SelectClipRgn, FillRgn, CreateBrushIndirect, BitBlt, GetPixel,
+//   DeleteObject (a brush)           with Win32's meaning, on persistent
+//       images (common/persistent_image.h) and the forms' windows
+
+// The backend's Impl of the controls the form draws: a picture box (with
+// its persistent image) and an image.
+std::unique_ptr<detail::PictureBoxBase> NewPictureBox();
+std::unique_ptr<detail::ImageBase> NewImage();
 // The image was cleared to a new background colour, which shows at once.
 void BackgroundChanged(Form& form);
 
-// The short names every backend's own code uses (each backend namespace
-// takes them in with one using-directive).
-using detail::Bury;
-using detail::Guard;
-using detail::HandlerScope;
-using detail::ToPixelsX;
-using detail::ToPixelsY;
-inline float Tppx() { return TwipsPerPixelX(); }
-inline float Tppy() { return TwipsPerPixelY(); }
+// ---- Regions -----------------------------------------------------------
+// qt/region_qt.cpp, qt/gdi_qt.cpp, qt/handles_qt.cpp; win32/gdi_win32.cpp.
+//
+// gdi.h, listed (Win32's contracts, checked by common/region_rules.h):
+//   ExtCreateRegion, CreateRectRgn, OffsetRgn, CombineRgn, GetRgnBox,
+//   GetRegionData, PtInRegion, DeleteObject (a region), LiveObjectCount
+
+// ---- Shape and window --------------------------------------------------
+// qt/window_qt.cpp with its native paths qt/x11/ and qt/wayland/ (each
+// optional: without them Qt's window mask); win32/form_win32.cpp.
+//
+// gdi.h, listed:
+//   SetWindowRgn(hwnd, rgn, redraw)  the window owns rgn from then on; an
+//       empty region leaves nothing visible or clickable, none removes the
+//       shape; shape first, then the pixels, in one commit
+//   GetWindowRgn, GetSystemMetrics, SetWindowPos (HWND_TOPMOST)
+
+// ---- Menus and dialogs -------------------------------------------------
+// qt/app_qt.cpp; win32/app_win32.cpp.
+
+// Shows the form modally; returns once it is unloaded (or the main loop was
+// asked to end). Its form is kept alive and the mouse's press dropped by then.
+void RunModal(Form& form);
+// A modal box with the text and an OK button under the caption.
+void ShowMessageBox(const std::string& caption, const std::string& text);
+// Pops the menu up at the pointer as a popup of the form; returns the entry
+// chosen, or null. A click anywhere outside it closes it.
+Menu* TrackPopupMenu(Form& form, Menu& menu);
+
+// ---- Test hooks --------------------------------------------------------
+// qt/testing_qt.cpp; win32/testing_win32.cpp.
+//
+// testing.h, listed: ChooseTestPlatform, FontFamilyInstalled, a PopupView
+// over the real menu (run from TrackPopupMenu with detail::NextPopupHook),
+// MessageBoxOpen, MessageBoxText, MessageBoxCaption, AcceptMessageBox,
+// PressKey, PressMouse, ReleaseMouse, RequestClose, Grab, Traits,
+// ClientRect. Each acts on the real widgets as the user would.
 
 }  // namespace pelto::tk::backend

@@ -8,7 +8,7 @@
 //   - Wayland desktops through XWayland (the X11 platform is preferred
 //     whenever an X display is there); where the compositor offers
 //     wlr-layer-shell, the ants' window is a layer surface of our own with
-//     the shape as its input region (wayland_layer.h)
+//     the shape as its input region (wayland/layer_surface.h)
 //   - other Qt platforms: the shape through QWindow::setMask
 //   - the offscreen platform, for the tests: real widgets and images; shapes
 //     are kept and read back by the gdi layer only
@@ -22,6 +22,7 @@
 
 #include <QImage>
 #include <QPainter>
+#include <QPointer>
 #include <QRegion>
 #include <QTimer>
 #include <QWidget>
@@ -113,5 +114,7 @@ void EndOnSignals();
 
 // Test hooks queued by tk::testing, run once a popup or modal is shown.
 void RunPopupHook(class QMenu* menu);
+// The message box on screen, if any (MsgBox's, for the test hooks too).
+QPointer<class QMessageBox>& OpenBox();
 
 }  // namespace pelto::tk::qt

@@ -9,7 +9,7 @@
 #include "toolkit/common/backend_contract.h"
 #include "toolkit/common/click.h"
 #include "toolkit/qt/impl.h"
-#include "toolkit/qt/x11.h"
+#include "toolkit/qt/x11/x11.h"
 
 namespace pelto::tk::qt {
 

@@ -14,8 +14,8 @@
 
 #include "toolkit/common/control_state.h"
 #include "toolkit/qt/backend.h"
-#include "toolkit/qt/wayland_layer.h"
-#include "toolkit/qt/x11.h"
+#include "toolkit/qt/wayland/layer_surface.h"
+#include "toolkit/qt/x11/x11.h"
 #include "toolkit/toolkit.h"
 
 namespace pelto::tk::qt {

@@ -13,7 +13,7 @@
 
 #include "toolkit/qt/impl.h"
 #include "toolkit/qt/region_qt.h"
-#include "toolkit/qt/x11.h"
+#include "toolkit/qt/x11/x11.h"
 
 namespace pelto::tk::qt {
 

@@ -1,4 +1,4 @@
-#include "toolkit/qt/x11.h"
+#include "toolkit/qt/x11/x11.h"
 
 #include <xcb/shape.h>
 #include <xcb/xcb.h>

@@ -1,7 +1,7 @@
 // The layer surface: its own wl_display connection, read when Qt's event
 // loop sees the socket readable, and wl_shm buffers that are reused once the
 // compositor releases them.
-#include "toolkit/qt/wayland_layer.h"
+#include "toolkit/qt/wayland/layer_surface.h"
 
 #include <fcntl.h>
 #include <linux/input-event-codes.h>

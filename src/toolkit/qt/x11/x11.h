@@ -1,4 +1,6 @@
-// What Qt does not offer for X11 windows, set straight on the window.
+// What Qt does not offer for X11 windows, set straight on the window: the
+// Qt backend's X11 path. Built without it (PELTO_QT_X11 off), every answer
+// below is "not an X11 window", and Qt's own window mask shapes the window.
 #pragma once
 
 #include <QImage>
@@ -12,6 +14,8 @@
 class QWidget;
 
 namespace pelto::tk::qt::x11 {
+
+#if PELTO_QT_X11
 
 // Keeps the window out of taskbars and pagers. Call before it is first shown.
 void SkipTaskbar(QWidget& widget);
@@ -87,5 +91,35 @@ class DirectWindow {
   std::uint32_t repaint_sequence_ = 0;  // of the last repaint's first put
   std::vector<QRect> puts_;             // what that repaint put, box by box
 };
+
+#else
+
+inline void SkipTaskbar(QWidget&) {}
+inline void MoveAndCloseOnly(QWidget&) {}
+inline bool SetShape(QWidget&, const QRegion*, bool = false) { return false; }
+// Qt reports a display it cannot open itself.
+inline std::string DisplayProblem() { return {}; }
+inline void KeepWindowState() {}
+inline bool CompositorRunning() { return false; }
+inline bool OnXWayland() { return false; }
+
+// Never made: Qt paints every window.
+class DirectWindow {
+ public:
+  static std::unique_ptr<DirectWindow> Create(QWidget&, std::function<void(const QRect&)>) {
+    return nullptr;
+  }
+  QImage::Format format() const { return QImage::Format_RGB32; }
+  void BeginRepaint() {}
+  void Put(const QImage&, QPoint) {}
+  void Flush() {}
+  bool Filter(void*) { return false; }
+  std::uint32_t window() const { return 0; }
+
+ private:
+  DirectWindow() = default;
+};
+
+#endif
 
 }  // namespace pelto::tk::qt::x11

@@ -1,7 +1,11 @@
 // A layer surface of our own on the Wayland compositor, beside Qt's X11
-// connection. KWin and sway give an X window's whole rectangle to XWayland's
-// pointer, whatever its input shape; a layer surface takes the pointer only
-// inside the input region it is given.
+// connection: the Qt backend's Wayland path. Built without it
+// (PELTO_QT_WAYLAND off), no layer surface is ever made and the X window
+// is the ants' window everywhere.
+//
+// KWin and sway give an X window's whole rectangle to XWayland's pointer,
+// whatever its input shape; a layer surface takes the pointer only inside
+// the input region it is given.
 #pragma once
 
 #include <QImage>
@@ -15,6 +19,8 @@
 class QSocketNotifier;
 
 namespace pelto::tk::qt::wl {
+
+#if PELTO_QT_WAYLAND
 
 class LayerSurface {
  public:
@@ -103,5 +109,39 @@ class LayerSurface {
 // The pointer's place on the screen while it is over a layer surface of
 // ours (the X server's idea of it is stale then).
 std::optional<QPoint> PointerOnLayer();
+
+#else
+
+// Never made: the X window is the ants' window.
+class LayerSurface {
+ public:
+  struct Handlers {
+    std::function<void(int button, bool down, QPoint at)> button;
+    std::function<QPoint()> origin;
+    std::function<void()> ready;
+    std::function<void()> lost;
+  };
+  static std::unique_ptr<LayerSurface> Create(Handlers, int) { return nullptr; }
+  void Place(int, int) {}
+  void SetInput(const QRegion&) {}
+  void SetInputOverride(std::optional<QRegion>) {}
+  bool Ready() const { return false; }
+  int width() const { return 0; }
+  int height() const { return 0; }
+  std::optional<QRegion> Begin(const QRegion&) { return std::nullopt; }
+  void Put(const QImage&, QPoint) {}
+  void Commit() {}
+  void Show() {}
+  void Hide() {}
+  bool shown() const { return false; }
+  std::optional<QPoint> PointerOnScreen() const { return std::nullopt; }
+
+ private:
+  LayerSurface() = default;
+};
+
+inline std::optional<QPoint> PointerOnLayer() { return std::nullopt; }
+
+#endif
 
 }  // namespace pelto::tk::qt::wl
