@@ -1,15 +1,19 @@
 #!/usr/bin/env bash
-# What a tick costs the whole machine, beside xpenguins (Debian's xpenguins,
-# another shaped-window desktop toy, as `xpenguins -n 30 -m 60`), in one run:
+# What a tick costs the whole machine, in one run, beside two others:
+# xpenguins (Debian's xpenguins, another shaped-window desktop toy, as
+# `xpenguins -n 30 -m 60`) and our own raw-X11 reference (bench/reference:
+# an override-redirect window reshaped every 60 ms to 30 ant-sized sprites
+# and drawn server-side, the least such a window can cost):
 #   - at 1920x1080 and at 3840x2160: Xvfb with openbox and a tint2 panel, as
 #     in the end-to-end tests, 30 characters (pelto's chosen through the popup
 #     menu with XTest presses and keys), over SECONDS each;
-#   - once more at 1920x1080 under xcompmgr.
+#   - at 1920x1080 under xcompmgr and under picom, where xpenguins (drawing
+#     on the root window) shows nothing: pelto beside the reference.
 # For each: CPU seconds per second (utime + stime deltas from /proc/<pid>/stat)
 # of the program, the X server, the window manager, the panel and the
-# compositor, and the program's peak resident memory (VmHWM). Every desktop is
-# fresh; pelto and xpenguins take turns. Prints Markdown tables and the
-# targets.
+# compositor, their sum (the whole desktop), and the program's peak resident
+# memory (VmHWM). Every desktop is fresh; the programs take turns. Prints
+# Markdown tables and the targets.
 #
 #   bench/whole_process.sh [SECONDS]     default 20
 #
@@ -24,9 +28,10 @@ scripts/setup >/dev/null
 cmake --preset release >/dev/null
 cmake --build --preset release -j "$(nproc)" >/dev/null
 cmake --preset test >/dev/null
-cmake --build --preset test --target pelto_e2e_probe -j "$(nproc)" >/dev/null
+cmake --build --preset test --target pelto_e2e_probe pelto_raw_reshape -j "$(nproc)" >/dev/null
 export PELTO=$root/build/release/pelto
 export PELTO_PROBE=$root/build/test/tests/e2e/pelto_e2e_probe
+reference=$root/build/test/bench/pelto_raw_reshape
 
 source tests/e2e/lib.sh
 work=$(mktemp -d /tmp/pelto-bench.XXXXXX)
@@ -46,14 +51,16 @@ started() {
   done
 }
 percent() { awk -v d="$1" -v hz="$tck" -v ms="$2" 'BEGIN {printf "%.2f", 100 * d / hz / (ms / 1000)}'; }
-sum() { awk -v a="$1" -v b="$2" -v c="${3:-0}" 'BEGIN {printf "%.2f", a + b + c}'; }
+sum() {
+  awk -v a="$1" -v b="$2" -v c="${3:-0}" -v d="${4:-0}" -v e="${5:-0}" 'BEGIN {printf "%.2f", a + b + c + d + e}'
+}
 
 # measure KEY PID: the program and the desktop's processes over the run.
 declare -A R
 measure() {
   local key=$1 pid=$2 role p t0 t1 wall_ms
   local -A pids=([prog]=$pid [x]=$(started Xvfb) [wm]=$(started openbox) [panel]=$(started tint2)
-    [comp]=$(started xcompmgr))
+    [comp]=$(started "${COMPOSITOR:-none}"))
   local -A before
   for role in "${!pids[@]}"; do
     p=${pids[$role]}
@@ -67,25 +74,55 @@ measure() {
   for role in "${!before[@]}"; do
     R[$key.$role]=$(percent $(($(cpu_ticks "${pids[$role]}") - ${before[$role]})) "$wall_ms")
   done
-  R[$key.comp]=${R[$key.comp]:--}
-  R[$key.sum]=$(sum "${R[$key.prog]}" "${R[$key.x]}")
+  R[$key.comp]=${R[$key.comp]:-0.00}
+  R[$key.all]=$(sum "${R[$key.prog]}" "${R[$key.x]}" "${R[$key.wm]}" "${R[$key.panel]}" "${R[$key.comp]}")
   R[$key.peak]=$(awk -v kb="$(peak_kb "$pid")" 'BEGIN {printf "%.1f", kb / 1024}')
   echo "bench: $key: program ${R[$key.prog]} %, X ${R[$key.x]} %, openbox ${R[$key.wm]} %," \
-    "tint2 ${R[$key.panel]} %, xcompmgr ${R[$key.comp]} % of one core over ${wall_ms} ms;" \
+    "tint2 ${R[$key.panel]} %, compositor (${COMPOSITOR:-none}) ${R[$key.comp]} % of one core over ${wall_ms} ms;" \
     "peak RSS ${R[$key.peak]} MiB" >&2
+}
+
+# A compositing manager after the window manager, when COMPOSITOR names one.
+compositor_start() {
+  case ${COMPOSITOR:-} in
+    "") return ;;
+    xcompmgr) xcompmgr >"$1/xcompmgr.log" 2>&1 & ;;
+    picom) picom --backend xrender >"$1/picom.log" 2>&1 & ;;
+  esac
+  E2E_PIDS+=($!)
+  wait_for 10 "$COMPOSITOR to take the screen" compositor_running
+  # What the desktop looks like now, without the program, for its checks.
+  "$PELTO_PROBE" snap "$1/base.ppm"
 }
 
 run_pelto() {
   local key=$1 size=$2
   desktop_start "$size" "$work/$key"
+  compositor_start "$work/$key"
   E2E_OUT=$work/$key
   pelto_start "$E2E_OUT"
   choose_count 30
-  count_ants 30 40
-  ((ANTS_SEEN == 30)) || fail "asked for 30 ants through the menu, saw at most $ANTS_SEEN"
+  # Under picom the picture lags the shape by a tick, which the counting
+  # frames refuse; the runs without it count the same 30 ants.
+  if [[ ${COMPOSITOR:-} != picom ]]; then
+    count_ants 30 40
+    ((ANTS_SEEN == 30)) || fail "asked for 30 ants through the menu, saw at most $ANTS_SEEN"
+  fi
   "$PELTO_PROBE" popups | grep -q . && fail "the menu is still open"
   sleep 1
   measure "$key" "$PELTO_PID"
+  desktop_stop
+}
+
+run_reference() {
+  local key=$1 size=$2 ref
+  desktop_start "$size" "$work/$key"
+  compositor_start "$work/$key"
+  "$reference" 30 >"$work/$key/reference.log" 2>&1 &
+  ref=$!
+  E2E_PIDS+=("$ref")
+  sleep 2
+  measure "$key" "$ref"
   desktop_stop
 }
 
@@ -102,37 +139,53 @@ run_xpenguins() {
 
 run_pelto pelto.hd 1920x1080
 run_xpenguins xp.hd 1920x1080
+run_reference ref.hd 1920x1080
 run_pelto pelto.4k 3840x2160
 run_xpenguins xp.4k 3840x2160
-export E2E_COMPOSITOR=1
-run_pelto pelto.cm 1920x1080
-run_xpenguins xp.cm 1920x1080
-unset E2E_COMPOSITOR
+run_reference ref.4k 3840x2160
+for COMPOSITOR in xcompmgr picom; do
+  export COMPOSITOR
+  run_pelto "pelto.$COMPOSITOR" 1920x1080
+  run_reference "ref.$COMPOSITOR" 1920x1080
+done
+unset COMPOSITOR
 
 within() { awk -v a="$1" -v b="$2" 'BEGIN {exit !(a <= b)}'; }
 verdict() { if within "$1" "$2"; then echo "met"; else echo "**missed**"; fi; }
 times() { awk -v a="$1" -v k="$2" 'BEGIN {printf "%.2f", a * k}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}'; }
 
-cat <<EOF
-| ${seconds} s, 30 characters, % of one core | pelto 1920×1080 | xpenguins 1920×1080 | pelto 3840×2160 | xpenguins 3840×2160 |
-|---|---:|---:|---:|---:|
-| program | ${R[pelto.hd.prog]} | ${R[xp.hd.prog]} | ${R[pelto.4k.prog]} | ${R[xp.4k.prog]} |
-| X server (Xvfb) | ${R[pelto.hd.x]} | ${R[xp.hd.x]} | ${R[pelto.4k.x]} | ${R[xp.4k.x]} |
-| program + X server | ${R[pelto.hd.sum]} | ${R[xp.hd.sum]} | ${R[pelto.4k.sum]} | ${R[xp.4k.sum]} |
-| window manager (openbox) | ${R[pelto.hd.wm]} | ${R[xp.hd.wm]} | ${R[pelto.4k.wm]} | ${R[xp.4k.wm]} |
-| panel (tint2) | ${R[pelto.hd.panel]} | ${R[xp.hd.panel]} | ${R[pelto.4k.panel]} | ${R[xp.4k.panel]} |
-| program's peak resident memory (VmHWM), MiB | ${R[pelto.hd.peak]} | ${R[xp.hd.peak]} | ${R[pelto.4k.peak]} | ${R[xp.4k.peak]} |
+row() { # row LABEL FIELD KEY...
+  local label=$1 field=$2 key line="| $1 |"
+  shift 2
+  for key in "$@"; do line+=" ${R[$key.$field]} |"; done
+  echo "$line"
+}
+sizes=(pelto.hd xp.hd ref.hd pelto.4k xp.4k ref.4k)
+composited=(pelto.xcompmgr ref.xcompmgr pelto.picom ref.picom)
+for key in "${composited[@]}"; do R[$key.desk]=$(sum "${R[$key.wm]}" "${R[$key.panel]}"); done
 
-| ${seconds} s at 1920×1080 under xcompmgr, % of one core | pelto | xpenguins |
-|---|---:|---:|
-| program | ${R[pelto.cm.prog]} | ${R[xp.cm.prog]} |
-| X server (Xvfb) | ${R[pelto.cm.x]} | ${R[xp.cm.x]} |
-| compositor (xcompmgr) | ${R[pelto.cm.comp]} | ${R[xp.cm.comp]} |
-| program + X server + compositor | $(sum "${R[pelto.cm.prog]}" "${R[pelto.cm.x]}" "${R[pelto.cm.comp]}") | $(sum "${R[xp.cm.prog]}" "${R[xp.cm.x]}" "${R[xp.cm.comp]}") |
+cat <<EOF
+| ${seconds} s, 30 characters, % of one core | pelto 1920×1080 | xpenguins 1920×1080 | reference 1920×1080 | pelto 3840×2160 | xpenguins 3840×2160 | reference 3840×2160 |
+|---|---:|---:|---:|---:|---:|---:|
+$(row program prog "${sizes[@]}")
+$(row "X server (Xvfb)" x "${sizes[@]}")
+$(row "window manager (openbox)" wm "${sizes[@]}")
+$(row "panel (tint2)" panel "${sizes[@]}")
+$(row "whole desktop" all "${sizes[@]}")
+$(row "program's peak resident memory (VmHWM), MiB" peak "${sizes[@]}")
+
+| ${seconds} s at 1920×1080 under a compositor, % of one core | pelto, xcompmgr | reference, xcompmgr | pelto, picom | reference, picom |
+|---|---:|---:|---:|---:|
+$(row program prog "${composited[@]}")
+$(row "X server (Xvfb)" x "${composited[@]}")
+$(row "window manager and panel" desk "${composited[@]}")
+$(row compositor comp "${composited[@]}")
+$(row "whole desktop" all "${composited[@]}")
 
 Targets for pelto:
-- own CPU at most 0.5 % of a core: 1920×1080 ${R[pelto.hd.prog]}, $(verdict "${R[pelto.hd.prog]}" 0.5); 3840×2160 ${R[pelto.4k.prog]}, $(verdict "${R[pelto.4k.prog]}" 0.5)
-- program + X server at most 1.5 × xpenguins's: 1920×1080 $(ratio "${R[pelto.hd.sum]}" "${R[xp.hd.sum]}") ×, $(verdict "${R[pelto.hd.sum]}" "$(times "${R[xp.hd.sum]}" 1.5)"); 3840×2160 $(ratio "${R[pelto.4k.sum]}" "${R[xp.4k.sum]}") ×, $(verdict "${R[pelto.4k.sum]}" "$(times "${R[xp.4k.sum]}" 1.5)")
+- own CPU at most 1.5 × xpenguins's: 1920×1080 $(ratio "${R[pelto.hd.prog]}" "${R[xp.hd.prog]}") ×, $(verdict "${R[pelto.hd.prog]}" "$(times "${R[xp.hd.prog]}" 1.5)"); 3840×2160 $(ratio "${R[pelto.4k.prog]}" "${R[xp.4k.prog]}") ×, $(verdict "${R[pelto.4k.prog]}" "$(times "${R[xp.4k.prog]}" 1.5)")
+- whole desktop at most 1.2 × xpenguins's: 1920×1080 $(ratio "${R[pelto.hd.all]}" "${R[xp.hd.all]}") ×, $(verdict "${R[pelto.hd.all]}" "$(times "${R[xp.hd.all]}" 1.2)"); 3840×2160 $(ratio "${R[pelto.4k.all]}" "${R[xp.4k.all]}") ×, $(verdict "${R[pelto.4k.all]}" "$(times "${R[xp.4k.all]}" 1.2)")
+- under a compositor, the whole desktop at most 1.1 × the reference's: xcompmgr $(ratio "${R[pelto.xcompmgr.all]}" "${R[ref.xcompmgr.all]}") ×, $(verdict "${R[pelto.xcompmgr.all]}" "$(times "${R[ref.xcompmgr.all]}" 1.1)"); picom $(ratio "${R[pelto.picom.all]}" "${R[ref.picom.all]}") ×, $(verdict "${R[pelto.picom.all]}" "$(times "${R[ref.picom.all]}" 1.1)")
 - peak memory at most 40 MiB at 1920×1080: ${R[pelto.hd.peak]}, $(verdict "${R[pelto.hd.peak]}" 40); at 3840×2160 at most 1.1 × that: $(ratio "${R[pelto.4k.peak]}" "${R[pelto.hd.peak]}") ×, $(verdict "${R[pelto.4k.peak]}" "$(times "${R[pelto.hd.peak]}" 1.1)")
 EOF
