@@ -27,16 +27,18 @@ laid_out() {
 frame
 frame_sound "at start"
 before=${F[placements]}
+start=$(date +%s%N)
 
 panel_stop
 WORK_H=$SCREEN_H
 bare_base "$E2E_OUT/base.ppm"
 laid_out "panel quit"
-# 20 to 36 twips a tick at 15 twips a pixel: an ant walks at most 3 pixels
-# a tick; a second or so has passed.
-placements_near "$before" "${F[placements]}" 80 "$SCREEN_W" ||
-  fail "the ants did not walk on from where they were: before $before, after ${F[placements]}"
-ok "the ants walked on from where they were"
+# 20 to 36 twips a tick at 15 twips a pixel: an ant walks under 3 pixels a
+# 60 ms tick, for as long as the change took.
+ms=$((($(date +%s%N) - start) / 1000000))
+placements_near "$before" "${F[placements]}" $((3 * (ms / 60 + 2))) "$SCREEN_W" ||
+  fail "the ants did not walk on from where they were: before $before, after ${F[placements]} (${ms} ms later)"
+ok "the ants walked on from where they were (${ms} ms later)"
 
 panel_start "$E2E_OUT"
 WORK_H=$((SCREEN_H - E2E_PANEL))

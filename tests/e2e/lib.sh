@@ -11,6 +11,7 @@ E2E_PANEL=30             # tint2's default panel height, reserved at the bottom
 E2E_PIDS=()              # what we started, in order
 E2E_STATUS=0
 E2E_KEEP=0               # 1: keep $E2E_OUT even if everything passed
+PELTO_CLASS=pelto        # the ants' window's WM_CLASS (Wine's: pelto.exe)
 
 say() { printf '%s\n' "$*"; }
 ok() { printf 'ok:   %s\n' "$*"; }
@@ -21,7 +22,7 @@ fail() {
   printf 'FAIL: %s\n' "$*"
   E2E_STATUS=1
   if [[ -n ${DISPLAY:-} && -n ${E2E_OUT:-} && -n ${PELTO_PROBE:-} ]]; then
-    "$PELTO_PROBE" snap "$E2E_OUT/at-failure.ppm" 2>/dev/null || true
+    "$PELTO_PROBE" snap "$E2E_OUT/at-failure${E2E_SCENARIO:+-$E2E_SCENARIO}.ppm" 2>/dev/null || true
   fi
   exit 1
 }
@@ -85,6 +86,27 @@ desktop_stop() {
 # root black). Sets DISPLAY, SCREEN_W, SCREEN_H, WORK_H, WM_PID and writes the bare
 # desktop to DIR/base.ppm when the probe is there.
 desktop_start() {
+  local dir=$2
+  xserver_start "$1" "$dir"
+  openbox_start "$dir"
+  panel_start "$dir"
+  WORK_H=$(work_area_height)
+  # E2E_COMPOSITOR=1: a compositing manager draws the screen.
+  if [[ -n ${E2E_COMPOSITOR:-} ]]; then
+    xcompmgr >"$dir/xcompmgr.log" 2>&1 &
+    E2E_PIDS+=($!)
+    wait_for 10 "xcompmgr to take the screen" compositor_running
+  fi
+  xsetroot -solid "$E2E_BG"
+  if [[ -n ${PELTO_PROBE:-} ]]; then
+    wait_for 10 "tint2 to paint its panel" panel_painted
+    "$PELTO_PROBE" snap "$dir/base.ppm"
+  fi
+}
+
+# xserver_start WIDTHxHEIGHT DIR: the X server alone, with its own config
+# and runtime folders under DIR. Sets DISPLAY, SCREEN_W and SCREEN_H.
+xserver_start() {
   local size=$1 dir=$2 fifo n
   mkdir -p "$dir/config" "$dir/runtime"
   chmod 700 "$dir/runtime"
@@ -111,29 +133,22 @@ desktop_start() {
   fi
   SCREEN_W=${size%x*}
   SCREEN_H=${size#*x}
-  openbox --sm-disable >"$dir/openbox.log" 2>&1 &
+}
+
+# openbox_start DIR: openbox on the display, managing it. Sets WM_PID.
+openbox_start() {
+  openbox --sm-disable >>"$1/openbox.log" 2>&1 &
   WM_PID=$!
   E2E_PIDS+=("$WM_PID")
   wait_for 20 "openbox to manage the screen" wm_running
-  panel_start "$dir"
-  WORK_H=$(work_area_height)
-  # E2E_COMPOSITOR=1: a compositing manager draws the screen.
-  if [[ -n ${E2E_COMPOSITOR:-} ]]; then
-    xcompmgr >"$dir/xcompmgr.log" 2>&1 &
-    E2E_PIDS+=($!)
-    wait_for 10 "xcompmgr to take the screen" compositor_running
-  fi
-  xsetroot -solid "$E2E_BG"
-  if [[ -n ${PELTO_PROBE:-} ]]; then
-    wait_for 10 "tint2 to paint its panel" panel_painted
-    "$PELTO_PROBE" snap "$dir/base.ppm"
-  fi
 }
 
 # forget_pid PID: a process of ours that has ended; desktop_stop leaves its
 # number alone (another process may have it by then).
 forget_pid() {
   local i
+  # From a scenario's subshell, the runner forgets it too.
+  [[ -n ${E2E_SCENARIO:-} ]] && echo "$1" >>"$E2E_OUT/forgotten.pids"
   for i in "${!E2E_PIDS[@]}"; do [[ ${E2E_PIDS[i]} == "$1" ]] && unset 'E2E_PIDS[i]'; done
   E2E_PIDS=("${E2E_PIDS[@]}")
 }
@@ -180,8 +195,9 @@ panel_painted() {
 pelto_start() {
   local dir=$1
   rm -f "$dir/pelto.rc" "$dir/pelto.end" "$dir/pelto.pid"
+  # PELTO_RUNNER: what runs the program (wine, for the Windows build).
   (
-    "$PELTO" >"$dir/pelto.log" 2>&1 &
+    ${PELTO_RUNNER:-} "$PELTO" >"$dir/pelto.log" 2>&1 &
     echo $! >"$dir/pelto.pid"
     wait $!
     rc=$?
@@ -193,9 +209,9 @@ pelto_start() {
   PELTO_PID=$(cat "$dir/pelto.pid")
   E2E_PIDS+=("$PELTO_PID")
   local end=$((SECONDS + 20)) line
-  until line=$("$PELTO_PROBE" find --class pelto --name Form1 2>/dev/null | head -n 1) && [[ -n $line ]]; do
+  until line=$("$PELTO_PROBE" find --class "$PELTO_CLASS" --name Form1 2>/dev/null | head -n 1) && [[ -n $line ]]; do
     [[ -e $dir/pelto.rc ]] && fail "pelto ended at start with status $(cat "$dir/pelto.rc") (see $dir/pelto.log)"
-    ((SECONDS < end)) || fail "no window 'Form1' of class pelto after 20s"
+    ((SECONDS < end)) || fail "no window 'Form1' of class $PELTO_CLASS after 20s"
     sleep 0.05
   done
   WIN=${line%% *}
@@ -221,8 +237,11 @@ frame() {
     for kv in $line; do F[${kv%%=*}]=${kv#*=}; done
     FRAME_LINE=$line
     ((F[nonblack] == 0)) || fail "${F[nonblack]} pixels differ from the desktop and are not black ($line)"
-    ((F[outside] == 0)) || fail "${F[outside]} pixels show outside the window's (and its frame's) shape ($line)"
-    ((F[frame_lag] == 0 && F[shape_not_diff] == 0)) && return 0
+    # E2E_COMPOSITED=1: a compositing manager draws the screen a moment
+    # after the server changes it, so black may still show where the shape
+    # has moved on.
+    ((F[outside] == 0 || ${E2E_COMPOSITED:-0})) || fail "${F[outside]} pixels show outside the window's (and its frame's) shape ($line)"
+    ((F[frame_lag] == 0 && F[shape_not_diff] == 0 && F[outside] == 0)) && return 0
     TRANSITIONS=$((TRANSITIONS + 1))
     sleep 0.01
   done
@@ -253,7 +272,7 @@ menu_open() {
     if at=$("$PELTO_PROBE" press "$WIN" 3); then
       local end=$((SECONDS + 5))
       while ((SECONDS < end)); do
-        POPUP=$("$PELTO_PROBE" popups | head -n 1)
+        POPUP=$("$PELTO_PROBE" popups --class "$PELTO_CLASS" | head -n 1)
         if [[ -n $POPUP ]]; then
           MENU_AT=$at
           return 0
@@ -267,7 +286,7 @@ menu_open() {
   fail "found no ant pixel to press in 5 tries"
 }
 
-menu_closed() { [[ -z $("$PELTO_PROBE" popups) ]]; }
+menu_closed() { [[ -z $("$PELTO_PROBE" popups --class "$PELTO_CLASS") ]]; }
 
 # Chooses an ant count through the menu with the keyboard: the first entry
 # "数" opens its submenu, whose entries are １匹 ５匹 １０匹 ２０匹 ３０匹.
@@ -282,7 +301,7 @@ choose_count() {
   wait_for 5 "the menu to close" menu_closed
 }
 
-popups_at_least() { (($("$PELTO_PROBE" popups | wc -l) >= $1)); }
+popups_at_least() { (($("$PELTO_PROBE" popups --class "$PELTO_CLASS" | wc -l) >= $1)); }
 
 # The largest number of ants seen in SAMPLES frames a tick or two apart (an
 # ant may hide behind others or stand off screen for a moment in a single
@@ -302,7 +321,9 @@ count_ants() {
 
 # placements_near A B PIXELS [WIDTH]: every ant of B stands within PIXELS of
 # an ant of A with the same walking direction (frames 0-2 and 6-8 walk left);
-# with WIDTH, also across the wrap at the screen's edges.
+# with WIDTH, also across the wrap at the screen's edges, and an ant of B
+# may be one that has just come in at an edge (off the screen in A: a
+# left walker comes in at WIDTH, a right walker at -10).
 placements_near() {
   awk -v a="$1" -v b="$2" -v tol="$3" -v width="${4:-0}" 'BEGIN {
     n = split(a, pa, ","); m = split(b, pb, ",")
@@ -315,6 +336,8 @@ placements_near() {
         if (width > 0 && width + 10 - d < d) d = width + 10 - d
         if (d <= tol && (p[2] % 6 < 3) == (q[2] % 6 < 3)) found = 1
       }
+      if (width > 0 && q[2] % 6 < 3 && q[1] >= width - tol) found = 1
+      if (width > 0 && q[2] % 6 >= 3 && q[1] <= tol - 10) found = 1
       if (!found) exit 1
     }
   }'
@@ -328,7 +351,7 @@ panel_empty() { [[ $("$PELTO_PROBE" panel-diff "$E2E_OUT/base.ppm" "$WORK_H") ==
 stack_index() {
   local want i=0 w
   want=$(printf '%d' "$1")
-  for w in $(xprop -root _NET_CLIENT_LIST_STACKING | sed 's/.*# //; s/,/ /g'); do
+  for w in $(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed -n 's/.*# //p' | sed 's/,/ /g'); do
     if (($(printf '%d' "$w") == want)); then echo "$i"; return; fi
     i=$((i + 1))
   done
@@ -345,7 +368,7 @@ expect_clean_exit() {
   took=$((($(cat "$E2E_OUT/pelto.end") - start) / 1000000))
   ((rc == 0)) || fail "$what: pelto ended with status $rc (see $E2E_OUT/pelto.log)"
   ((took <= 1000)) || fail "$what: pelto took ${took} ms to end"
-  if "$PELTO_PROBE" find --class pelto >/dev/null; then fail "$what: a window of pelto is left: $("$PELTO_PROBE" find --class pelto)"; fi
+  if "$PELTO_PROBE" find --class "$PELTO_CLASS" >/dev/null; then fail "$what: a window of pelto is left: $("$PELTO_PROBE" find --class "$PELTO_CLASS")"; fi
   xprop -root _NET_CLIENT_LIST | grep -q -i "0x0*${WIN#0x}" && fail "$what: the window manager still lists the ants' window"
   ok "$what ends pelto: status 0 after ${took} ms, no window left"
 }

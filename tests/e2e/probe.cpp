@@ -19,14 +19,15 @@
 //
 //   probe find [--name N] [--class C] [--timeout MS]   id of a viewable client window
 //   probe snap OUT.ppm                                 the whole screen as it is
-//   probe frame WIN --base B.ppm [--save P.ppm] [--shot S.ppm [--rows Y0]]
+//   probe frame WIN --base B.ppm [--save P.ppm] [--over] [--shot S.ppm [--rows Y0]]
 //                                                      what differs from the bare desktop
 //   probe watch WIN --base B.ppm --ms T [--max-ants N] [--save-dir D]
 //   probe press WIN BUTTON [--click] [--hold MS | --keep] [--leg] [--beside] [--within X,Y,W,H]
 //               [--pick] [--margin M]
-//   probe catch X Y W H --ms T [--color RRGGBB]        a window that reports button presses
-//   probe panel-diff B.ppm WORKAREA_H                  pixels of the panel changed since B
-//   probe popups [--except WIN]                        viewable override-redirect windows
+//   probe catch X Y W H --ms T [--color RRGGBB] [--stay]
+//                                                      a window that reports button presses
+//   probe panel-diff B.ppm WORKAREA_H|X,Y,W,H          pixels of the panel changed since B
+//   probe popups [--except WIN] [--class C]            viewable override-redirect windows
 //   probe pixel X Y                                    one pixel's colour, rrggbb
 //   probe frame --area X,Y,W,H --base B.ppm --shot S.ppm
 //   probe spot --area X,Y,W,H --base B.ppm --shot S.ppm [--beside] [--margin M] [--within X,Y,W,H]
@@ -37,6 +38,7 @@
 // the way another ant could come in the meantime), printing "X Y TOP" with
 // the ant's top row.
 //   probe settled Y0 Y1                                rows painted and still (exit status)
+//   probe composited                                   a compositing manager runs (exit status)
 // The project's headers first: Xlib's macros (None, Bool, Status …) would
 // trample on their names.
 #include "assets/bmp.h"
@@ -426,6 +428,7 @@ struct Verdict {
   int shape = 0;              // shape pixels on screen (not under other windows)
   int diff_not_shape = 0;     // shown outside the shape: cannot be the ants' window
   int shape_not_diff = 0;     // in the shape but still showing the desktop
+  int covered = 0;            // in the shape but not black: another window over an ant
   int frame_lag = 0;          // pixels where the frame's shape differs from the window's
   int outside = 0;            // differing pixels outside both the window's and the frame's shape
   int top = -1, bottom = -1;  // rows of the differing pixels
@@ -435,9 +438,10 @@ struct Verdict {
     std::ostringstream s;
     s << "diff=" << diff << " nonblack=" << nonblack << " shape=" << shape
       << " diff_not_shape=" << diff_not_shape << " shape_not_diff=" << shape_not_diff
-      << " frame_lag=" << frame_lag << " outside=" << outside << " rows=" << top << ".." << bottom
-      << " shape_rows=" << shape_top << ".." << shape_bottom << " ants=" << cover.ants.size()
-      << " uncovered=" << cover.uncovered << " exact=" << (cover.exact ? 1 : 0) << " placements=";
+      << " covered=" << covered << " frame_lag=" << frame_lag << " outside=" << outside
+      << " rows=" << top << ".." << bottom << " shape_rows=" << shape_top << ".." << shape_bottom
+      << " ants=" << cover.ants.size() << " uncovered=" << cover.uncovered
+      << " exact=" << (cover.exact ? 1 : 0) << " placements=";
     for (std::size_t i = 0; i < cover.ants.size(); ++i)
       s << (i ? "," : "") << cover.ants[i].x << ":" << cover.ants[i].frame;
     if (cover.ants.empty()) s << "-";
@@ -488,6 +492,7 @@ Verdict Judge(const Frame& f, const Image& base) {
         ++v.shape;
         if (v.shape_top < 0) v.shape_top = y;
         v.shape_bottom = y;
+        v.covered += f.img.At(x, y) != 0;
       }
       if (differs) {
         ++v.diff;
@@ -518,7 +523,8 @@ std::map<std::string, std::string> Options(int argc, char** argv, int from,
     std::string a = argv[i];
     if (a.rfind("--", 0) == 0) {
       const std::string key = a.substr(2);
-      if (key == "click" || key == "beside" || key == "leg" || key == "keep" || key == "pick")
+      if (key == "click" || key == "beside" || key == "leg" || key == "keep" || key == "pick" ||
+          key == "over" || key == "stay")
         opts[key] = "1";
       else if (i + 1 < argc)
         opts[key] = argv[++i];
@@ -557,10 +563,14 @@ int CmdFind(const std::map<std::string, std::string>& o) {
 
 int CmdPopups(const std::map<std::string, std::string>& o) {
   const Window except = o.count("except") ? ParseWindow(o.at("except")) : 0;
+  // --class: only the program's own; docks and some window managers' frames
+  // are override-redirect windows too.
+  const std::optional<std::string> cls =
+      o.count("class") ? std::optional<std::string>(o.at("class")) : std::nullopt;
   for (Window c : Children(Root())) {
     XWindowAttributes a{};
     if (c == except || !XGetWindowAttributes(dpy, c, &a) || a.map_state != IsViewable ||
-        !a.override_redirect)
+        !a.override_redirect || (cls && !HasClass(c, *cls)))
       continue;
     // Toolkits park 1x1 helper windows off screen; a menu is bigger and on it.
     if (a.c_class == InputOnly || a.width < 4 || a.height < 4 || a.x + a.width <= 0 ||
@@ -587,6 +597,9 @@ int CmdFrame(Window ants, const std::map<std::string, std::string>& o) {
     f.win = ParseRect(o.at("area"), "--area");
   } else {
     f = Snapshot(ants, !o.count("shot"));
+    // --over: every pixel judged, also where other windows are, to see
+    // whether they cover the ants.
+    if (o.count("over")) f.others.clear();
   }
   if (o.count("shot")) {
     // Other clients' windows are part of what the compositor shows.
@@ -831,8 +844,9 @@ int CmdPress(Window ants, int button, const std::map<std::string, std::string>& 
 }
 
 // A plain managed window below the ants that prints every button press it
-// gets; the tests click beside an ant and look whether it arrives here.
-int CmdCatch(const Rect& want, int ms, unsigned long color) {
+// gets; the tests click beside an ant and look whether it arrives here. It
+// ends at the first press, or with stay after ms, reporting every press.
+int CmdCatch(const Rect& want, int ms, unsigned long color, bool stay) {
   const int s = DefaultScreen(dpy);
   XSetWindowAttributes a{};
   a.background_pixel = color;
@@ -861,24 +875,33 @@ int CmdCatch(const Rect& want, int ms, unsigned long color) {
       } else if (e.type == ButtonPress) {
         std::printf("press %d %d %u\n", e.xbutton.x_root, e.xbutton.y_root, e.xbutton.button);
         std::fflush(stdout);
-        return 0;
+        if (!stay) return 0;
       }
     }
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
   }
   (void)s;
   std::printf("timeout\n");
-  return 1;
+  return stay ? 0 : 1;
 }
 
-// The panel's pixels that changed since the bare desktop was taken, leaving
-// out its right-hand end where the clock ticks.
-int CmdPanelDiff(const std::string& base_path, int workarea_h) {
+// The panel's pixels that changed since the bare desktop was taken: below
+// the work area, leaving out its right-hand end where the clock ticks, or
+// those of the task list at X,Y,W,H.
+int CmdPanelDiff(const std::string& base_path, const std::string& where) {
   const Image base = ReadPpm(base_path);
   const Image now = GrabScreen();
+  Rect r{0, 0, now.w - 160, now.h};
+  if (where.find(',') != std::string::npos) {
+    r = ParseRect(where, "task list");
+  } else {
+    r.y = std::stoi(where);
+    r.h = now.h - r.y;
+  }
   int n = 0;
-  for (int y = workarea_h; y < now.h; ++y)
-    for (int x = 0; x < now.w - 160; ++x) n += now.At(x, y) != base.At(x, y);
+  for (int y = std::max(r.y, 0); y < std::min(r.y + r.h, now.h); ++y)
+    for (int x = std::max(r.x, 0); x < std::min(r.x + r.w, now.w); ++x)
+      n += now.At(x, y) != base.At(x, y);
   std::printf("%d\n", n);
   return 0;
 }
@@ -909,7 +932,8 @@ int main(int argc, char** argv) {
   if (cmd == "catch" && pos.size() == 4 && opts.count("ms"))
     return CmdCatch({std::stoi(pos[0]), std::stoi(pos[1]), std::stoi(pos[2]), std::stoi(pos[3])},
                     std::stoi(opts.at("ms")),
-                    opts.count("color") ? std::stoul(opts.at("color"), nullptr, 16) : 0x808080);
+                    opts.count("color") ? std::stoul(opts.at("color"), nullptr, 16) : 0x808080,
+                    opts.count("stay") > 0);
   if (cmd == "settled" && pos.size() == 2) {
     // Rows y0 to y1 hold more than one colour and stay as they are for a while.
     const int y0 = std::stoi(pos[0]), h = std::stoi(pos[1]) - y0 + 1;
@@ -921,10 +945,15 @@ int main(int argc, char** argv) {
         std::all_of(a.px.begin(), a.px.end(), [&](std::uint32_t p) { return p == a.px[0]; });
     return a.px == b.px && !uniform ? 0 : 1;
   }
+  if (cmd == "composited" && pos.empty()) {
+    // A compositing manager owns the screen's _NET_WM_CM_Sn selection.
+    const std::string sel = "_NET_WM_CM_S" + std::to_string(DefaultScreen(dpy));
+    return XGetSelectionOwner(dpy, XInternAtom(dpy, sel.c_str(), False)) != 0 ? 0 : 1;
+  }
   if (cmd == "pixel" && pos.size() == 2) {
     std::printf("%06x\n", Grab(std::stoi(pos[0]), std::stoi(pos[1]), 1, 1).At(0, 0));
     return 0;
   }
-  if (cmd == "panel-diff" && pos.size() == 2) return CmdPanelDiff(pos[0], std::stoi(pos[1]));
+  if (cmd == "panel-diff" && pos.size() == 2) return CmdPanelDiff(pos[0], pos[1]);
   Die("unknown command or wrong arguments: " + cmd);
 }

@@ -13,8 +13,6 @@ WL_USER=pelto-e2e
 WL_COLOR=3a6ea5  # the native window's colour: the "bare desktop"
 WL_POINTER=pointer  # the Wayland probe's pointer: mutter's is mutter-pointer
 WL_SHOTS=1          # 0 where the compositor takes no screenshot for us
-WL_STRIP=whole      # shape: the compositor takes the X input shape (mutter);
-                    # whole: it gives the window's rectangle to XWayland whole
 WL_LAYER=0          # 1: the compositor offers wlr-layer-shell, and the ants
                     # must be on a layer surface of pelto's, not an X window
 
@@ -259,12 +257,10 @@ wl_checks() {
   wait_for 5 "a click just above an ant ($x,$((top - 1))) to reach the native Wayland window" native_got "$x" $((top - 1))
   ok "clicks far from the ants and just above an ant reach the native Wayland window"
 
-  # Just beside an ant, inside the ants' rows: it must get there where the
-  # compositor takes the X input shape or the ants are a layer surface.
-  local tries got=0 through=0
-  [[ $WL_STRIP == shape ]] && through=1
-  ((WL_LAYER)) && through=1
-  for tries in $(seq 1 $((through ? 10 : 1))); do
+  # Just beside an ant, inside the ants' rows: every compositor here takes
+  # the X input shape, or the ants are a layer surface.
+  local tries got=0
+  for tries in $(seq 1 10); do
     if at=$(pick --beside --margin 4); then
       read -r x y _ <<<"$at"
       click "$x" "$y" 2
@@ -275,13 +271,8 @@ wl_checks() {
       done
     fi
   done
-  if ((got)); then
-    ok "a click just beside an ant ($x,$y) reaches the native Wayland window"
-  elif ((through)); then
-    fail "no click just beside an ant reached the native Wayland window"
-  else
-    say "note: a click just beside an ant ($x,$y) does not reach the native Wayland window: the compositor gives the ants' rows to XWayland whole"
-  fi
+  ((got)) || fail "no click just beside an ant reached the native Wayland window"
+  ok "a click just beside an ant ($x,$y) reaches the native Wayland window"
 
   # An X11 window beneath the right half of the strip, activated by the
   # compositor when it maps: the ants stay on top of it and of the native

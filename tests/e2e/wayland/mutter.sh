@@ -28,7 +28,6 @@ WL_ENV+=(WAYLAND_DISPLAY=wayland-pelto DISPLAY="$display"
 
 WL_POINTER=mutter-pointer
 WL_SHOTS=0
-WL_STRIP=shape
 wl_desktop
 wl_checks
 wl_check_exit
