@@ -119,7 +119,10 @@ Menu* backend::TrackPopupMenu(Form& form, Menu& menu) {
     sub->installEventFilter(&watch);
   }
   qt::RunPopupHook(&popup);
-  QAction* chosen = popup.exec(qt::PointerPos());
+  // Where the pointer is before anything new comes under it.
+  const QPoint at = qt::PointerPos();
+  qt::OutsideClicks outside;
+  QAction* chosen = popup.exec(at);
   auto it = actions.find(chosen);
   return it != actions.end() ? it->second : nullptr;
 }

@@ -100,6 +100,18 @@ void ShowWindow(WindowRecord& w);
 QPoint PointerPos();
 // A popup menu showed, moved or went.
 void PopupsChanged();
+// For as long as it lives (a popup menu's time on screen), a press anywhere
+// outside the menu reaches it, also where XWayland would not see it.
+class OutsideClicks {
+ public:
+  OutsideClicks();
+  ~OutsideClicks();
+  OutsideClicks(const OutsideClicks&) = delete;
+  OutsideClicks& operator=(const OutsideClicks&) = delete;
+
+ private:
+  QPointer<QWidget> catcher_;
+};
 int CaptionHeightPixels();
 QRect AvailablePixels();
 

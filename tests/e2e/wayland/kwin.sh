@@ -26,6 +26,7 @@ shoot() { as_user "$RUN/bin/pelto_wl_probe" kwin-shot "$1" || fail "KWin took no
 wl_desktop
 wl_checks
 wl_check_menu
+wl_check_menu_outside
 wl_check_exit
 wl_pelto_start
 wl_check_menu_choice

@@ -321,6 +321,13 @@ wl_check_exit() {
 
 }
 
+# The menu's windows: the program's override-redirect X windows but the
+# ants' own and a screen-wide one, which catches the presses outside the
+# menu where XWayland would not see them.
+menus() {
+  probe popups --except "${WIN:-0}" | awk -v w="$SCREEN_W" -v h="$SCREEN_H" '!($4 == w && $5 == h)'
+}
+
 # A right press on an ant opens the menu; a click beside the ants closes it
 # (not with "open": there it stays open).
 wl_check_menu() {
@@ -332,12 +339,12 @@ wl_check_menu() {
     click "$x" "$y" 3
     local end=$((SECONDS + 3))
     while ((SECONDS < end)); do
-      if [[ -n $(probe popups --except "${WIN:-0}") ]]; then opened=1; break 2; fi
+      if [[ -n $(menus) ]]; then opened=1; break 2; fi
       sleep 0.05
     done
   done
   ((opened)) || fail "no right press on an ant opened the menu in 5 tries"
-  ok "a right press on an ant ($x,$y) opens the menu: $(probe popups --except "${WIN:-0}" | head -n 1)"
+  ok "a right press on an ant ($x,$y) opens the menu: $(menus | head -n 1)"
   [[ $close == open ]] && return 0
   click 5 $((WORK_H - 1)) 2
   wait_for 5 "the menu to close on a click outside it" test -z "$(probe popups --except "${WIN:-0}")"
@@ -351,7 +358,7 @@ wl_check_menu() {
 wl_check_menu_choice() {
   local mx my mw mh rc
   wl_check_menu open
-  read -r _ mx my mw mh <<<"$(probe popups --except "${WIN:-0}" | head -n 1)"
+  read -r _ mx my mw mh <<<"$(menus | head -n 1)"
   click $((mx + mw / 2)) $((my + mh - 12)) 1
   wait_for 5 "a left click on the menu's last entry to end pelto" test -e "$RUN/pelto.rc"
   rc=$(cat "$RUN/pelto.rc")
@@ -380,4 +387,41 @@ wait_catch() {
     sleep 0.05
   done
   return 1
+}
+
+# ants_walk WHAT: the ants walk on: within two seconds a screenshot shows
+# them elsewhere, or in other steps, than the first one did.
+ants_walk() {
+  local first end=$((SECONDS + 2))
+  shot_frame "${1// /-}" --rows $((WORK_H - 40))
+  first=${F[placements]}
+  while ((SECONDS < end)); do
+    shot_frame "${1// /-}" --rows $((WORK_H - 40))
+    [[ ${F[placements]} != "$first" ]] && return 0
+  done
+  fail "$1: the ants stand still ($first)"
+}
+
+# With the menu open, a click on the native window, far from the menu and
+# the ants, closes it as Esc does: the press is the menu's, the window does
+# not get it, and the ants walk on at once. Then nothing of the menu is left
+# to take the pointer.
+wl_check_menu_outside() {
+  local mx x y=100 seen
+  wl_check_menu open
+  seen=$(wc -l <"$RUN/wl.out")
+  read -r _ mx _ <<<"$(menus | head -n 1)"
+  x=100
+  ((mx < SCREEN_W / 2)) && x=$((SCREEN_W - 100))
+  click "$x" "$y" 1
+  wait_for 5 "the menu to close on a click on the native window ($x,$y)" \
+    test -z "$(probe popups --except "${WIN:-0}")"
+  pelto_alive || fail "pelto ended when a click on the native window closed its menu"
+  tail -n +$((seen + 1)) "$RUN/wl.out" | grep -q '^press' &&
+    fail "the click that closed the menu reached the native window too"
+  ((WL_SHOTS == 0)) || ants_walk "after the menu closed"
+  ok "a click on the native window ($x,$y) closes the menu, and the ants walk on"
+  click "$x" $((y + 20)) 2
+  wait_for 5 "a click to reach the native window after the menu closed" native_got "$x" $((y + 20))
+  ok "after the menu closed, a click reaches the native window again"
 }

@@ -3,7 +3,7 @@
 # XWayland. The pointer through its remote-desktop interface (relative
 # motion: absolute motion and screenshots both need a PipeWire screen cast),
 # so this one looks at no screenshot: the window, the clicks, the menu and
-# the way out.
+# the ways out.
 set -euo pipefail
 here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/../lib.sh"
@@ -30,8 +30,8 @@ WL_POINTER=mutter-pointer
 WL_SHOTS=0
 wl_desktop
 wl_checks
+wl_check_menu
+wl_check_menu_outside
 wl_check_exit
-# Here no click outside the menu closes it, not even one on the native
-# window: it is looked at last, on a new run, and left open.
 wl_pelto_start
-wl_check_menu open
+wl_check_menu_choice

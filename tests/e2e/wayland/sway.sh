@@ -25,6 +25,7 @@ shoot() { as_user grim -t ppm "$1" || fail "grim took no screenshot"; }
 wl_desktop
 wl_checks
 wl_check_menu
+wl_check_menu_outside
 wl_check_exit
 wl_pelto_start
 wl_check_menu_choice

@@ -166,7 +166,10 @@ void SurfaceConfigure(void*, xdg_surface* xs, uint32_t serial) {
 }
 const xdg_surface_listener kSurface = {SurfaceConfigure};
 
-void PEnter(void*, wl_pointer*, uint32_t, wl_surface*, wl_fixed_t x, wl_fixed_t y) {
+// No pointer over the window: the compositor would keep drawing the last one
+// another client set, and the screenshots would show it.
+void PEnter(void*, wl_pointer* p, uint32_t serial, wl_surface*, wl_fixed_t x, wl_fixed_t y) {
+  wl_pointer_set_cursor(p, serial, nullptr, 0, 0);
   win.px = wl_fixed_to_double(x);
   win.py = wl_fixed_to_double(y);
 }
