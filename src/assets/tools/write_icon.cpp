@@ -1,8 +1,10 @@
 // Writes the built-in program icon to a file on the build machine, so every
 // icon file is the one the program draws:
-//   write_icon OUT.ico        the icon as it is (the Windows resources, scripts/render-icon)
-//   write_icon OUT.png SIZE   scaled to SIZE x SIZE for the desktop's icon theme
-// The PNG is scaled nearest-neighbour (each target pixel takes the source
+//   write_icon OUT.ico               the icon as it is (scripts/render-icon)
+//   write_icon OUT.ico SIZE...       one image at each size, in that order (the
+//                                    Windows resources and the installer)
+//   write_icon OUT.png SIZE          scaled to SIZE x SIZE for the desktop's icon theme
+// Every size is scaled nearest-neighbour (each target pixel takes the source
 // pixel under its centre), so the pixel art stays sharp at every size.
 #include <array>
 #include <cstdint>
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <fstream>
 #include <map>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -187,6 +190,90 @@ Bytes EncodePng(const tk::Bitmap& icon, int size) {
   return png;
 }
 
+std::uint32_t GetU32(std::span<const std::uint8_t> data, std::size_t at) {
+  return data[at] | data[at + 1] << 8 | data[at + 2] << 16 | std::uint32_t{data[at + 3]} << 24;
+}
+
+void PutLe(Bytes& out, std::uint32_t v, int bytes) {
+  for (int i = 0; i < bytes; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
+}
+
+// An icon file of the built-in image at each size, 4 bits a pixel with its
+// own palette and mask: at its own size the image comes out byte for byte.
+Bytes EncodeIco(const std::vector<int>& sizes) {
+  const auto ico = assets::ProgramIconIco();
+  const std::size_t image = GetU32(ico, 18);
+  const int from = ico[6];
+  const std::size_t palette = image + GetU32(ico, image);
+  const std::size_t from_xor = palette + 16 * 4;
+  const std::size_t from_xor_row = static_cast<std::size_t>(from) / 2;
+  const std::size_t from_and = from_xor + from_xor_row * from;
+  const std::size_t from_and_row = (static_cast<std::size_t>(from) + 31) / 32 * 4;
+  // Pixel (x, y), counted from the top, of the stored bottom-up bitmaps.
+  auto index = [&](int x, int y) {
+    const std::uint8_t byte = ico[from_xor + (from - 1 - y) * from_xor_row + x / 2];
+    return x % 2 == 0 ? byte >> 4 : byte & 0x0F;
+  };
+  auto clear = [&](int x, int y) {
+    return (ico[from_and + (from - 1 - y) * from_and_row + x / 8] >> (7 - x % 8) & 1) != 0;
+  };
+
+  std::vector<Bytes> images;
+  for (int size : sizes) {
+    const std::uint32_t xor_row = (static_cast<std::uint32_t>(size) * 4 + 31) / 32 * 4;
+    const std::uint32_t and_row = (static_cast<std::uint32_t>(size) + 31) / 32 * 4;
+    Bytes out;
+    PutLe(out, 40, 4);  // BITMAPINFOHEADER, its height the image's and the mask's
+    PutLe(out, static_cast<std::uint32_t>(size), 4);
+    PutLe(out, 2 * static_cast<std::uint32_t>(size), 4);
+    PutLe(out, 1, 2);
+    PutLe(out, 4, 2);
+    PutLe(out, 0, 4);  // BI_RGB
+    PutLe(out, (xor_row + and_row) * static_cast<std::uint32_t>(size), 4);
+    PutLe(out, 0, 4);
+    PutLe(out, 0, 4);
+    PutLe(out, 16, 4);
+    PutLe(out, 0, 4);
+    out.insert(out.end(), ico.begin() + static_cast<std::ptrdiff_t>(palette),
+               ico.begin() + static_cast<std::ptrdiff_t>(from_xor));
+    auto source = [&](int v) { return (2 * v + 1) * from / (2 * size); };
+    for (int y = size - 1; y >= 0; --y) {
+      Bytes row(xor_row, 0);
+      for (int x = 0; x < size; ++x)
+        row[x / 2] |= static_cast<std::uint8_t>(index(source(x), source(y)) << (x % 2 ? 0 : 4));
+      out.insert(out.end(), row.begin(), row.end());
+    }
+    for (int y = size - 1; y >= 0; --y) {
+      Bytes row(and_row, 0);
+      for (int x = 0; x < size; ++x)
+        if (clear(source(x), source(y))) row[x / 8] |= static_cast<std::uint8_t>(0x80 >> x % 8);
+      out.insert(out.end(), row.begin(), row.end());
+    }
+    images.push_back(std::move(out));
+  }
+
+  Bytes file;
+  PutLe(file, 0, 2);
+  PutLe(file, 1, 2);  // an icon
+  PutLe(file, static_cast<std::uint32_t>(images.size()), 2);
+  std::uint32_t at = 6 + 16 * static_cast<std::uint32_t>(images.size());
+  for (std::size_t i = 0; i < images.size(); ++i) {
+    const std::uint32_t side = sizes[i] == 256 ? 0 : static_cast<std::uint32_t>(sizes[i]);
+    PutLe(file, side, 1);
+    PutLe(file, side, 1);
+    PutLe(file, 16, 1);  // colours
+    PutLe(file, 0, 1);
+    PutLe(file, 1, 2);  // planes
+    PutLe(file, 4, 2);  // bits per pixel
+    PutLe(file, static_cast<std::uint32_t>(images[i].size()), 4);
+    PutLe(file, at, 4);
+    at += static_cast<std::uint32_t>(images[i].size());
+  }
+  for (const Bytes& image_bytes : images)
+    file.insert(file.end(), image_bytes.begin(), image_bytes.end());
+  return file;
+}
+
 bool Write(const char* path, const std::uint8_t* data, std::size_t size) {
   std::ofstream out(path, std::ios::binary);
   out.write(reinterpret_cast<const char*>(data), static_cast<std::streamsize>(size));
@@ -214,6 +301,20 @@ int main(int argc, char** argv) {
     const auto ico = assets::ProgramIconIco();
     return Write(argv[1], ico.data(), ico.size()) ? 0 : 1;
   }
-  std::fprintf(stderr, "usage: %s OUT.ico | %s OUT.png SIZE\n", argv[0], argv[0]);
+  if (!png && argc > 2) {
+    std::vector<int> sizes;
+    for (int i = 2; i < argc; ++i) {
+      const int size = std::atoi(argv[i]);
+      // Even sizes: a row of 4-bit pixels ends on a whole byte.
+      if (size < 2 || size > 256 || size % 2 != 0) {
+        std::fprintf(stderr, "write_icon: icon size %s is not an even 2 to 256\n", argv[i]);
+        return 2;
+      }
+      sizes.push_back(size);
+    }
+    const Bytes data = EncodeIco(sizes);
+    return Write(argv[1], data.data(), data.size()) ? 0 : 1;
+  }
+  std::fprintf(stderr, "usage: %s OUT.ico [SIZE...] | %s OUT.png SIZE\n", argv[0], argv[0]);
   return 2;
 }
