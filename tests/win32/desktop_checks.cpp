@@ -1,5 +1,6 @@
 // The desktop changing under the program, as Windows tells it: a new work
-// area (a taskbar moved or resized) and a new display mode.
+// area (a taskbar moved or resized) and a new display mode; and windows of
+// ours that someone else minimises.
 #include <windows.h>
 
 #include <chrono>
@@ -7,6 +8,7 @@
 #include <thread>
 
 #include "check.h"
+#include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 
 namespace pelto {
@@ -21,6 +23,28 @@ class Shown : public tk::Form {
     SetNoActivate(true);
   }
 };
+
+// As the version dialog is: a dialog frame, no taskbar button.
+class Dialog : public tk::Form {
+ public:
+  Dialog() : tk::Form("MinimisedDialog"), ok(Controls().Add<tk::CommandButton>("ok")) {
+    SetBorderStyle(tk::FormBorder::FixedDialog);
+    SetShowInTaskbar(false);
+    SetClientSize(200 * tk::TwipsPerPixelX(), 80 * tk::TwipsPerPixelY());
+    ok.SetCaption("OK");
+    ok.SetDefault(true);
+    ok.OnClick = [this] { tk::Unload(*this); };
+  }
+  tk::CommandButton& ok;
+};
+
+bool ShownAgain(HWND hwnd) {
+  for (int i = 0; i < 200 && (::IsIconic(hwnd) || !::IsWindowVisible(hwnd)); ++i) {
+    tk::DoEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  return !::IsIconic(hwnd) && ::IsWindowVisible(hwnd);
+}
 
 bool ChangeNoted(std::uint64_t before) {
   for (int i = 0; i < 100 && tk::DesktopChanges() == before; ++i) {
@@ -92,12 +116,22 @@ void CheckDesktopChanges() {
   // it comes back by itself.
   HWND hwnd = reinterpret_cast<HWND>(static_cast<UINT_PTR>(form.hwnd()));
   ::ShowWindow(hwnd, SW_MINIMIZE);
-  for (int i = 0; i < 100 && ::IsIconic(hwnd); ++i) {
-    tk::DoEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(10));
-  }
-  CHECK(!::IsIconic(hwnd));
-  CHECK(::IsWindowVisible(hwnd));
+  CHECK(ShownAgain(hwnd));
+
+  // So does a modal dialog without a taskbar button (a window manager's
+  // button under Wine): minimised, it would keep its caller waiting for
+  // ever. It comes back in front, with the keyboard.
+  bool back = false;
+  tk::testing::WhenModalOpens([&] {
+    Dialog& d = tk::Get<Dialog>();
+    HWND dialog = reinterpret_cast<HWND>(static_cast<UINT_PTR>(d.hwnd()));
+    ::ShowWindow(dialog, SW_MINIMIZE);
+    back = ShownAgain(dialog) && ::GetForegroundWindow() == dialog;
+    tk::testing::PressKey(d, "Return");
+  });
+  tk::Get<Dialog>().ShowModal();
+  CHECK(back);
+  CHECK(!tk::IsLoaded<Dialog>());
 
   // A per-monitor DPI change reaches the window itself.
   const std::uint64_t before = tk::DesktopChanges();

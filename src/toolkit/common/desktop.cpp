@@ -32,6 +32,8 @@ bool IsDesktopToy(FormBorder border, bool in_taskbar) {
   return border == FormBorder::None && !in_taskbar;
 }
 
+bool ComesBackFromIconic(bool in_taskbar) { return !in_taskbar; }
+
 }  // namespace detail
 
 }  // namespace pelto::tk

@@ -52,9 +52,12 @@ int ToPixelsX(float twips);
 int ToPixelsY(float twips);
 
 // A frameless window without a taskbar button, the desktop toy's own: the
-// user has nothing to bring it back with, so it is on every virtual desktop
-// and never stays iconified.
+// user has nothing to bring it back with, so it is on every virtual desktop.
 bool IsDesktopToy(FormBorder border, bool in_taskbar);
+// Whether a window of ours that someone iconified comes straight back, on
+// every backend: without a taskbar button (the ants, or a dialog that keeps
+// them waiting) nothing could bring it back.
+bool ComesBackFromIconic(bool in_taskbar);
 
 // The session is ending: every form is asked to close, as at logoff.
 void EndSession();

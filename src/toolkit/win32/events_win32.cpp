@@ -124,12 +124,14 @@ bool HandleFormMessage(tk::Form* form, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
       tk::detail::CloseRequested(*form, impl.border);
       return true;
     case WM_SIZE:
-      // Iconified by someone else: with no taskbar button the ants would be
-      // gone for good, so the window comes straight back.
-      if (wp == SIZE_MINIMIZED && tk::detail::IsDesktopToy(impl.border, impl.in_taskbar))
-        win32::Post([hwnd] {
-          if (::IsWindow(hwnd) && ::IsIconic(hwnd)) ::ShowWindow(hwnd, SW_SHOWNOACTIVATE);
+      // Iconified by someone else: the ants, or the dialog they wait for,
+      // would be gone for good. A dialog comes back with the keyboard.
+      if (wp == SIZE_MINIMIZED && tk::detail::ComesBackFromIconic(impl.in_taskbar)) {
+        const int show = impl.no_activate ? SW_SHOWNOACTIVATE : SW_RESTORE;
+        win32::Post([hwnd, show] {
+          if (::IsWindow(hwnd) && ::IsIconic(hwnd)) ::ShowWindow(hwnd, show);
         });
+      }
       return false;
     case WM_DPICHANGED:
       // Laid out again at the next tick, to the whole screen, not to the

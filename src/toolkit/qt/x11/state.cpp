@@ -45,10 +45,6 @@ bool Toy(const tk::Form::Impl& impl) {
   return tk::detail::IsDesktopToy(impl.border, impl.in_taskbar);
 }
 
-// Without a taskbar button an iconified window could not be brought back:
-// the ants, or a modal dialog that keeps them waiting.
-bool NoWayBack(const tk::Form::Impl& impl) { return !impl.in_taskbar; }
-
 class StateKeeper : public QAbstractNativeEventFilter {
  public:
   StateKeeper(xcb_connection_t* c, xcb_window_t root) : c_(c), root_(root) {
@@ -84,7 +80,8 @@ class StateKeeper : public QAbstractNativeEventFilter {
         if (e->atom != a_.wm_state || e->state != XCB_PROPERTY_NEW_VALUE) break;
         tk::Form* f = FormOf(e->window);
         // Mapping an iconic window is how a client asks to be normal again.
-        if (f != nullptr && NoWayBack(f->impl()) && Iconic(e->window)) {
+        if (f != nullptr && tk::detail::ComesBackFromIconic(f->impl().in_taskbar) &&
+            Iconic(e->window)) {
           xcb_map_window(c_, e->window);
           xcb_flush(c_);
         }
