@@ -5,6 +5,8 @@
 #include "toolkit/win32/impl.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <utility>
 #include <vector>
@@ -66,7 +68,9 @@ HWND HelperWindow() {
     // A real top-level window, never shown: it can own dialogs.
     HWND h = ::CreateWindowExW(WS_EX_TOOLWINDOW, wc.lpszClassName, L"pelto", WS_POPUP, 0, 0, 0, 0,
                                nullptr, nullptr, wc.hInstance, nullptr);
-    if (h == nullptr) throw tk::Error("cannot create the helper window");
+    // The first window of the process: where none can be made there is no
+    // desktop to show any on.
+    if (h == nullptr) throw tk::Error("no desktop to show windows on");
     return h;
   }();
   return helper;
@@ -199,7 +203,14 @@ float ScreenHeight() { return static_cast<float>(::GetSystemMetrics(SM_CYSCREEN)
 Application::Application(int& /*argc*/, char** /*argv*/) {
   // Real pixels: the ants stay sharp on scaled displays, and twips follow.
   ::SetProcessDPIAware();
-  win32::HelperWindow();
+  // A service's window station, Wine without a display: one line, as
+  // wherever the window system cannot be reached.
+  try {
+    win32::HelperWindow();
+  } catch (const tk::Error& e) {
+    std::fprintf(stderr, "pelto: cannot start: %s\n", e.what());
+    std::exit(1);
+  }
 }
 
 Application::~Application() = default;
