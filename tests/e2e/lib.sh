@@ -231,19 +231,22 @@ frame() {
   local line kv try
   local save=()
   [[ -n ${1:-} ]] && save=(--save "$1")
+  ((${E2E_COMPOSITED:-0})) && save+=(--shadows 40)
   for try in $(seq 1 30); do
     line=$("$PELTO_PROBE" frame "$WIN" --base "$E2E_OUT/base.ppm" "${save[@]}") || fail "probe frame failed"
     F=()
     for kv in $line; do F[${kv%%=*}]=${kv#*=}; done
     FRAME_LINE=$line
-    ((F[nonblack] == 0)) || fail "${F[nonblack]} pixels differ from the desktop and are not black ($line)"
     # E2E_COMPOSITED=1: a compositing manager draws the screen a moment
-    # after the server changes it, so black may still show where the shape
-    # has moved on.
+    # after the server changes it (a closed menu fades out), so black may
+    # still show where the shape has moved on, and a window just gone.
+    ((F[nonblack] == 0 || ${E2E_COMPOSITED:-0})) || fail "${F[nonblack]} pixels differ from the desktop and are not black ($line)"
     ((F[outside] == 0 || ${E2E_COMPOSITED:-0})) || fail "${F[outside]} pixels show outside the window's (and its frame's) shape ($line)"
-    ((F[frame_lag] == 0 && F[shape_not_diff] == 0 && F[outside] == 0)) && return 0
+    ((F[frame_lag] == 0 && F[shape_not_diff] == 0 && F[outside] == 0 && F[nonblack] == 0)) && return 0
     TRANSITIONS=$((TRANSITIONS + 1))
-    sleep 0.01
+    # A compositing manager needs the server ungrabbed for a while to
+    # catch up.
+    if ((${E2E_COMPOSITED:-0})); then sleep 0.1; else sleep 0.01; fi
   done
   fail "30 frames in a row showed the window's shape and picture out of step ($line)"
 }
@@ -322,8 +325,9 @@ count_ants() {
 # placements_near A B PIXELS [WIDTH]: every ant of B stands within PIXELS of
 # an ant of A with the same walking direction (frames 0-2 and 6-8 walk left);
 # with WIDTH, also across the wrap at the screen's edges, and an ant of B
-# may be one that has just come in at an edge (off the screen in A: a
-# left walker comes in at WIDTH, a right walker at -10).
+# within PIXELS of an edge needs none (it may have been off the screen in A,
+# or be off it by now: a left walker comes in at WIDTH and leaves past -25,
+# a right walker comes in at -10 and leaves past WIDTH).
 placements_near() {
   awk -v a="$1" -v b="$2" -v tol="$3" -v width="${4:-0}" 'BEGIN {
     n = split(a, pa, ","); m = split(b, pb, ",")
@@ -336,8 +340,7 @@ placements_near() {
         if (width > 0 && width + 10 - d < d) d = width + 10 - d
         if (d <= tol && (p[2] % 6 < 3) == (q[2] % 6 < 3)) found = 1
       }
-      if (width > 0 && q[2] % 6 < 3 && q[1] >= width - tol) found = 1
-      if (width > 0 && q[2] % 6 >= 3 && q[1] <= tol - 10) found = 1
+      if (width > 0 && (q[1] >= width - tol || q[1] <= tol - 10)) found = 1
       if (!found) exit 1
     }
   }'

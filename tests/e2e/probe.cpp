@@ -19,7 +19,7 @@
 //
 //   probe find [--name N] [--class C] [--timeout MS]   id of a viewable client window
 //   probe snap OUT.ppm                                 the whole screen as it is
-//   probe frame WIN --base B.ppm [--save P.ppm] [--over] [--shot S.ppm [--rows Y0]]
+//   probe frame WIN --base B.ppm [--save P.ppm] [--over] [--shadows N] [--shot S.ppm [--rows Y0]]
 //                                                      what differs from the bare desktop
 //   probe watch WIN --base B.ppm --ms T [--max-ants N] [--save-dir D]
 //   probe press WIN BUTTON [--click] [--hold MS | --keep] [--leg] [--beside] [--within X,Y,W,H]
@@ -37,7 +37,8 @@
 // or with --beside M pixels behind it, on a row clear for M more and for
 // the way another ant could come in the meantime), printing "X Y TOP" with
 // the ant's top row.
-//   probe settled Y0 Y1                                rows painted and still (exit status)
+//   probe settled Y0 Y1 [--not RRGGBB]                 rows painted and still (exit status)
+//   probe backdrop RRGGBB                              a desktop-type window of that colour
 //   probe composited                                   a compositing manager runs (exit status)
 // The project's headers first: Xlib's macros (None, Bool, Status …) would
 // trample on their names.
@@ -249,16 +250,43 @@ bool SameRects(const std::vector<Rect>& a, const std::vector<Rect>& b) {
   });
 }
 
+// A window of the given _NET_WM_WINDOW_TYPE (the desktop-type backdrop
+// under a compositing manager that paints no root colour, a panel's dock),
+// itself or the client in a window manager's frame.
+bool HasType(Window w, const char* kind, int depth = 0) {
+  Atom type;
+  int format;
+  unsigned long n, after;
+  unsigned char* data = nullptr;
+  bool desktop = false;
+  if (XGetWindowProperty(dpy, w, XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False), 0, 16, False,
+                         XA_ATOM, &type, &format, &n, &after, &data) == Success &&
+      data != nullptr) {
+    const Atom want = XInternAtom(dpy, kind, False);
+    const auto* atoms = reinterpret_cast<const Atom*>(data);
+    desktop = std::find(atoms, atoms + n, want) != atoms + n;
+    XFree(data);
+  }
+  if (desktop || depth == 2) return desktop;
+  for (Window c : Children(w))
+    if (HasType(c, kind, depth + 1)) return true;
+  return false;
+}
+
 // Areas of the screen covered by something other than the ants' window and
 // the desktop: menus, dialogs, other clients. Their pixels are not judged.
-std::vector<Rect> Others(Window ants) {
+// shadows: a compositing manager's shadows around them, but for docks.
+std::vector<Rect> Others(Window ants, int shadows = 0) {
   const Window ants_top = TopLevelOf(ants);
   std::vector<Rect> out;
   for (Window c : Children(Root())) {
     XWindowAttributes a{};
     if (c == ants_top || !XGetWindowAttributes(dpy, c, &a)) continue;
     if (a.map_state != IsViewable || a.c_class == InputOnly) continue;
-    out.push_back({a.x, a.y, a.width + 2 * a.border_width, a.height + 2 * a.border_width});
+    if (HasType(c, "_NET_WM_WINDOW_TYPE_DESKTOP")) continue;
+    const int g = shadows > 0 && !HasType(c, "_NET_WM_WINDOW_TYPE_DOCK") ? shadows : 0;
+    out.push_back({a.x - g, a.y - g, a.width + 2 * a.border_width + 2 * g,
+                   a.height + 2 * a.border_width + 2 * g});
   }
   return out;
 }
@@ -404,7 +432,7 @@ struct Frame {
   bool framed = false;
 };
 
-Frame Snapshot(Window ants, bool grab = true) {
+Frame Snapshot(Window ants, bool grab = true, int shadows = 0) {
   Frame f;
   XGrabServer(dpy);
   f.win = Geometry(ants);
@@ -415,7 +443,7 @@ Frame Snapshot(Window ants, bool grab = true) {
     f.frame = Geometry(top);
     f.frame_shape = ShapeRects(top);
   }
-  f.others = Others(ants);
+  f.others = Others(ants, shadows);
   if (grab) f.img = GrabScreen();
   XUngrabServer(dpy);
   XSync(dpy, False);
@@ -596,7 +624,9 @@ int CmdFrame(Window ants, const std::map<std::string, std::string>& o) {
     if (!o.count("shot")) Die("frame --area needs --shot");
     f.win = ParseRect(o.at("area"), "--area");
   } else {
-    f = Snapshot(ants, !o.count("shot"));
+    // --shadows N: a compositing manager draws shadows up to N pixels
+    // around other windows.
+    f = Snapshot(ants, !o.count("shot"), o.count("shadows") ? std::stoi(o.at("shadows")) : 0);
     // --over: every pixel judged, also where other windows are, to see
     // whether they cover the ants.
     if (o.count("over")) f.others.clear();
@@ -885,6 +915,34 @@ int CmdCatch(const Rect& want, int ms, unsigned long color, bool stay) {
   return stay ? 0 : 1;
 }
 
+// A desktop-type window as large as the screen, of one colour, until killed:
+// the desktop's backdrop where a compositing manager draws no root colour.
+int CmdBackdrop(unsigned long color) {
+  const int s = DefaultScreen(dpy);
+  XSetWindowAttributes a{};
+  a.background_pixel = color;
+  a.event_mask = ExposureMask;
+  const Window w =
+      XCreateWindow(dpy, Root(), 0, 0, DisplayWidth(dpy, s), DisplayHeight(dpy, s), 0,
+                    CopyFromParent, InputOutput, CopyFromParent, CWBackPixel | CWEventMask, &a);
+  const Atom type = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE", False);
+  const Atom desktop = XInternAtom(dpy, "_NET_WM_WINDOW_TYPE_DESKTOP", False);
+  XChangeProperty(dpy, w, type, XA_ATOM, 32, PropModeReplace,
+                  reinterpret_cast<const unsigned char*>(&desktop), 1);
+  XStoreName(dpy, w, "pelto-e2e-backdrop");
+  XMapWindow(dpy, w);
+  bool ready = false;
+  for (;;) {
+    XEvent e;
+    XNextEvent(dpy, &e);
+    if (e.type == Expose && !ready) {
+      ready = true;
+      std::printf("ready 0x%lx\n", w);
+      std::fflush(stdout);
+    }
+  }
+}
+
 // The panel's pixels that changed since the bare desktop was taken: below
 // the work area, leaving out its right-hand end where the clock ticks, or
 // those of the task list at X,Y,W,H.
@@ -934,6 +992,7 @@ int main(int argc, char** argv) {
                     std::stoi(opts.at("ms")),
                     opts.count("color") ? std::stoul(opts.at("color"), nullptr, 16) : 0x808080,
                     opts.count("stay") > 0);
+  if (cmd == "backdrop" && pos.size() == 1) return CmdBackdrop(std::stoul(pos[0], nullptr, 16));
   if (cmd == "settled" && pos.size() == 2) {
     // Rows y0 to y1 hold more than one colour and stay as they are for a while.
     const int y0 = std::stoi(pos[0]), h = std::stoi(pos[1]) - y0 + 1;
@@ -941,8 +1000,12 @@ int main(int argc, char** argv) {
     const Image a = Grab(0, y0, w, h);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
     const Image b = Grab(0, y0, w, h);
+    // --not C: painted means some pixel is not C (a plain panel on a root of C).
+    const std::uint32_t plain =
+        opts.count("not") ? static_cast<std::uint32_t>(std::stoul(opts.at("not"), nullptr, 16))
+                          : a.px[0];
     const bool uniform =
-        std::all_of(a.px.begin(), a.px.end(), [&](std::uint32_t p) { return p == a.px[0]; });
+        std::all_of(a.px.begin(), a.px.end(), [&](std::uint32_t p) { return p == plain; });
     return a.px == b.px && !uniform ? 0 : 1;
   }
   if (cmd == "composited" && pos.empty()) {

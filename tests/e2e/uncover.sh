@@ -16,7 +16,9 @@ frame
 frame_sound "with the dialog open"
 paused=${F[placements]}
 [[ $paused != - ]] || fail "no ant on the screen to cover"
-first=${paused%%:*}
+# The first ant wholly on the screen.
+first=$(tr ',' '\n' <<<"$paused" | awk -F: '$1 >= 0 {print $1; exit}')
+[[ -n $first ]] || fail "no ant wholly on the screen to cover ($paused)"
 x=$((first - DW / 2))
 ((x < 0)) && x=0
 dialog_over_ant() {

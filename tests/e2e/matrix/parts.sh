@@ -61,6 +61,7 @@ PANEL
   E2E_PIDS+=($!)
   wait_for 20 "lxpanel to reserve its strip" strut_reserved
   DESK_TASKS=0,$((SCREEN_H - 30)),$SCREEN_W,30
+  DESK_PLAIN_PANEL=1  # an empty task list is one grey
 }
 
 # xfce4-panel: a 30-pixel bottom panel holding only a task list, read from
@@ -104,3 +105,13 @@ picom_start() {
   E2E_COMPOSITED=1
 }
 composited() { "$PELTO_PROBE" composited; }
+
+# Under a compositing manager that paints no root colour (kwin_x11, mutter,
+# metacity's and xfwm4's compositors), a desktop-type window of the
+# desktop's colour is the backdrop, as a file manager's desktop would be.
+backdrop_start() {
+  "$PELTO_PROBE" backdrop "${E2E_BG#\#}" >"$E2E_OUT/backdrop.out" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_for 10 "the backdrop to be shown" backdrop_shown
+}
+backdrop_shown() { [[ $("$PELTO_PROBE" pixel 1 1) == "${E2E_BG#\#}" ]]; }

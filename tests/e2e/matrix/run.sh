@@ -78,7 +78,11 @@ desk_up "$E2E_OUT"
 xsetroot -solid "$E2E_BG"
 WORK_H=$(desktop_work_h)
 if ((WORK_H < SCREEN_H)); then
-  wait_for 10 "the panel to be painted" "$PELTO_PROBE" settled "$WORK_H" $((SCREEN_H - 1))
+  # Painted: more than one colour, or for a plain panel (DESK_PLAIN_PANEL)
+  # not the root's.
+  plain=()
+  [[ -n ${DESK_PLAIN_PANEL:-} ]] && plain=(--not "${E2E_BG#\#}")
+  wait_for 10 "the panel to be painted" "$PELTO_PROBE" settled "$WORK_H" $((SCREEN_H - 1)) "${plain[@]}"
 fi
 "$PELTO_PROBE" snap "$E2E_OUT/base.ppm"
 say "screen ${SCREEN_W}x$SCREEN_H, work area height $WORK_H"

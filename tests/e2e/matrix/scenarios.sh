@@ -77,9 +77,10 @@ ants_moved_from() {
 
 # walked_on_from WHAT PLACEMENTS START_NS: the ants have walked on from
 # where they stood (PLACEMENTS, while they waited) once they move again:
-# each within what it can walk since START_NS (under 3 pixels a 60 ms tick),
-# across the wrap at the screen's edges too. A fresh colony at new places
-# would not be.
+# each ant seen then is now within what it can walk since START_NS (under 3
+# pixels a 60 ms tick), across the wrap at the screen's edges too. A fresh
+# colony at new places would not be. (Ants hidden then, under the menu or
+# its shadow, may show now.)
 walked_on_from() {
   local what=$1 paused=$2 start=$3 end=$((SECONDS + 3)) ms tol
   until frame && [[ ${F[placements]} != "$paused" ]]; do
@@ -89,7 +90,7 @@ walked_on_from() {
   frame_sound "$what"
   ms=$((($(date +%s%N) - start) / 1000000))
   tol=$((3 * (ms / 60 + 2)))
-  placements_near "$paused" "${F[placements]}" "$tol" "$SCREEN_W" ||
+  placements_near "${F[placements]}" "$paused" "$tol" "$SCREEN_W" ||
     fail "$what: the ants are not where they stood: $paused -> ${F[placements]} (${ms} ms, ${tol} px allowed)"
   ok "$what: the ants walk on from where they stood (${ms} ms later, within ${tol} px)"
 }
@@ -228,7 +229,9 @@ sc_clickthrough() {
 # never the active one.
 sc_focus() {
   user_window 100 100 400 200
-  [[ -n $WM_PID ]] || xdotool windowfocus "$USER_WIN"
+  # Focused as a person does it: a click into it (without a window manager,
+  # nothing gives the focus but a client).
+  if [[ -n $WM_PID ]]; then person_click $((UX + 40)) $((UY + 40)) 1; else xdotool windowfocus "$USER_WIN"; fi
   local user=$((USER_WIN))
   user_has_focus() { [[ $(xdotool getwindowfocus 2>/dev/null) == "$user" ]]; }
   wait_for 10 "the user's window to take the focus" user_has_focus
@@ -428,11 +431,9 @@ check_dialog() {
 
 # On every workspace: the window is on all of them, and the ants show on
 # another one.
+on_every_workspace() { [[ $(xprop -id "$WIN" _NET_WM_DESKTOP) == *"= 4294967295" || $(wm_state) == *_NET_WM_STATE_STICKY* ]]; }
 sc_workspaces() {
-  local s
-  s=$(xprop -id "$WIN" _NET_WM_DESKTOP)
-  [[ $s == *"= 4294967295" || $(wm_state) == *_NET_WM_STATE_STICKY* ]] ||
-    fail "the window is not on every workspace: $s, $(wm_state)"
+  wait_for 5 "the window to be on every workspace: $(xprop -id "$WIN" _NET_WM_DESKTOP), $(wm_state)" on_every_workspace
   desk_workspace 1
   wait_for 5 "the window to be shown on the second workspace" viewable "$WIN"
   count_ants 10

@@ -17,6 +17,7 @@ desk_up() {
   if [[ $XFWM4_COMPOSITOR == on ]]; then
     wait_for 10 "xfwm4's compositor to take the screen" composited
     E2E_COMPOSITED=1
+    backdrop_start
   fi
   xfce_panel_start
 }
