@@ -19,6 +19,7 @@
 #include "toolkit/common/backend_contract.h"
 #include "toolkit/common/click.h"
 #include "toolkit/qt/impl.h"
+#include "toolkit/qt/start_qt.h"
 #include "toolkit/qt/x11/x11.h"
 #include "toolkit/testing.h"
 
@@ -164,24 +165,11 @@ Application::Application(int& argc, char** argv) {
   static QApplication* app = nullptr;
   if (app != nullptr) return;
   QApplication::setApplicationName(QString::fromStdString(AppTitle()));
-  // Window shapes, placement and staying on top need X11: on a Wayland
-  // desktop the program runs through XWayland.
-  if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && !qEnvironmentVariableIsEmpty("DISPLAY"))
-    qputenv("QT_QPA_PLATFORM", "xcb");
-  const QByteArray platform = qgetenv("QT_QPA_PLATFORM");
-  const bool x11 =
-      platform == "xcb" || (platform.isEmpty() && qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"));
-  if (x11) {
-    if (const std::string problem = qt::x11::DisplayProblem(); !problem.empty()) {
-      std::fprintf(stderr, "pelto: cannot open display %s\n", problem.c_str());
-      std::exit(1);
-    }
-  }
   // Whole device pixels per logical pixel: the window then covers the
   // screen to the last pixel, and the ants are drawn and cut at a whole
   // multiple of their size, not smeared across pixel edges.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
-  app = new QApplication(argc, argv);
+  app = qt::StartPlatform(argc, argv);
   qt::EndOnSignals();
   qt::WatchDesktop();
   qt::x11::KeepWindowState();
