@@ -171,14 +171,12 @@ Application::Application(int& argc, char** argv) {
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
   app = qt::StartPlatform(argc, argv);
   qt::EndOnSignals();
+  qt::EndWithSession();
   qt::WatchDesktop();
   qt::x11::KeepWindowState();
   if (QGuiApplication::platformName() == QLatin1String("offscreen"))
     default_handler = qInstallMessageHandler(QuietOffscreen);
   app->setQuitOnLastWindowClosed(false);
-  // The session is ending: every form is asked to close, as on logoff.
-  QObject::connect(app, &QGuiApplication::commitDataRequest,
-                   [](QSessionManager&) { detail::EndSession(); });
 }
 
 Application::~Application() = default;

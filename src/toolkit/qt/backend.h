@@ -123,6 +123,9 @@ using namespace tk::backend;
 void WatchDesktop();
 // SIGTERM, SIGINT and SIGHUP end the program as the session's end does.
 void EndOnSignals();
+// The session manager's end of the session ends the program; its saves
+// (checkpoints too) do not.
+void EndWithSession();
 
 // Test hooks queued by tk::testing, run once a popup or modal is shown.
 void RunPopupHook(class QMenu* menu);

@@ -1,10 +1,11 @@
-// The ends that come from outside the window system: signals, and a display
-// the program cannot use.
+// The ends that come from outside the window system: signals, and the
+// session manager's end of the session.
 #include <fcntl.h>
 #include <signal.h>
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QEvent>
 #include <QSocketNotifier>
 #include <cerrno>
 
@@ -25,7 +26,23 @@ extern "C" void OnEndSignal(int) {
   errno = saved;
 }
 
+// The X session manager's "die", which Qt passes on as a Quit event to the
+// application. Its save requests are no end: Qt asks to commit data at
+// every checkpoint ("Save session") as well as at logout.
+class SessionEnd : public QObject {
+ public:
+  using QObject::QObject;
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* e) override {
+    if (watched == qApp && e->type() == QEvent::Quit) tk::detail::EndSession();
+    return false;
+  }
+};
+
 }  // namespace
+
+void EndWithSession() { qApp->installEventFilter(new SessionEnd(qApp)); }
 
 void EndOnSignals() {
   if (signal_pipe[0] >= 0) return;
