@@ -84,7 +84,9 @@ probe() { as_user env PELTO_PROBE_SHAPE=input "$RUN/bin/pelto_e2e_probe" "$@"; }
 
 # The compositor's pointer, one line in and "ok" out per step.
 pointer_start() {
-  coproc PTR { as_user "$RUN/bin/pelto_wl_probe" "$WL_POINTER" 2>"$RUN/pointer.log"; }
+  local size=()
+  [[ $WL_POINTER == pointer ]] && size=("$SCREEN_W" "$SCREEN_H")
+  coproc PTR { as_user "$RUN/bin/pelto_wl_probe" "$WL_POINTER" "${size[@]}" 2>"$RUN/pointer.log"; }
   E2E_PIDS+=("$PTR_PID")
 }
 ptr() {
@@ -104,6 +106,19 @@ click() {
   sleep 0.1
   ptr up "$3"
   ptr move 0 0
+}
+
+# unscale_shot RAW FILE SCALE: a screenshot of an output scaled by SCALE, in
+# the screen's pixels. In the ants' rows the compositor must have drawn every
+# pixel in the desktop's colour or the ants' black (nothing blended at their
+# edges), and at a whole scale each pixel of the screen as a block of one
+# colour. (Above them it may draw a pointer.)
+unscale_shot() {
+  local line
+  line=$(as_user "$RUN/bin/pelto_wl_probe" unscale "$1" "$3" "$2" $((WORK_H - 40)) "$WL_COLOR" 000000) ||
+    fail "cannot scale $1 back"
+  [[ $line == "foreign=0 ragged=0" ]] ||
+    fail "the screenshot at scale $3 shows blended pixels: $line (see $1)"
 }
 
 # The native Wayland window that reports its presses in $RUN/wl.out.

@@ -8,10 +8,20 @@
 //
 //   wl_probe window RRGGBB      a maximised window of one colour; prints
 //                               "ready W H", then "press X Y BUTTON" per press
-//   wl_probe pointer            reads lines "move X Y", "down B", "up B"
-//                               (B: 1 left, 3 right) and answers each with "ok"
-//   wl_probe kwin-shot OUT.ppm  the whole screen, through KWin's ScreenShot2
+//   wl_probe pointer [W H]      reads lines "move X Y", "down B", "up B"
+//                               (B: 1 left, 3 right) and answers each with "ok";
+//                               X Y in a screen W H wide and high (the output's
+//                               mode unless given: a scaled output's differs)
+//   wl_probe kwin-shot OUT.ppm [native]
+//                               the whole screen, through KWin's ScreenShot2 (native:
+//                               in the output's own pixels, not its clients')
 //   wl_probe mutter-pointer     the pointer's lines, through mutter's remote desktop
+//   wl_probe unscale IN.ppm SCALE OUT.ppm Y0 RRGGBB...
+//                               a screenshot of an output scaled by SCALE back to the
+//                               screen's pixels (one at each pixel's middle); prints
+//                               "foreign=N ragged=M" for the screen's rows from Y0 on:
+//                               pixels of none of the colours, and (a whole SCALE)
+//                               blocks of a pixel not all alike
 #include <fcntl.h>
 #include <linux/input-event-codes.h>
 #include <sys/mman.h>
@@ -25,6 +35,7 @@
 #include <QDBusReply>
 #include <QDBusUnixFileDescriptor>
 #include <QImage>
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstdio>
@@ -233,8 +244,9 @@ std::uint32_t Now() {
       duration_cast<milliseconds>(steady_clock::now().time_since_epoch()).count());
 }
 
-int CmdPointer() {
+int CmdPointer(int screen_w, int screen_h) {
   wl_display* d = Connect();
+  if (screen_w > 0) g.output_w = screen_w, g.output_h = screen_h;
   zwlr_virtual_pointer_v1* vp = nullptr;
   if (g.virtual_pointers) {
     vp = zwlr_virtual_pointer_manager_v1_create_virtual_pointer(g.virtual_pointers, g.seat);
@@ -287,14 +299,15 @@ int CmdPointer() {
 
 // ---- KWin's screenshot -------------------------------------------------------
 
-int CmdKwinShot(int argc, char** argv, const std::string& out) {
+int CmdKwinShot(int argc, char** argv, const std::string& out, bool native) {
   QCoreApplication app(argc, argv);
   int fds[2];
   if (pipe(fds) != 0) Die("pipe failed");
   QDBusInterface shot("org.kde.KWin", "/org/kde/KWin/ScreenShot2", "org.kde.KWin.ScreenShot2",
                       QDBusConnection::sessionBus());
-  const QDBusReply<QVariantMap> reply = shot.call(
-      "CaptureActiveScreen", QVariantMap{}, QVariant::fromValue(QDBusUnixFileDescriptor(fds[1])));
+  const QDBusReply<QVariantMap> reply =
+      shot.call("CaptureActiveScreen", QVariantMap{{"native-resolution", native}},
+                QVariant::fromValue(QDBusUnixFileDescriptor(fds[1])));
   close(fds[1]);
   if (!reply.isValid()) Die("ScreenShot2: " + reply.error().message().toStdString());
   const QVariantMap m = reply.value();
@@ -366,6 +379,67 @@ int CmdMutterPointer(int argc, char** argv) {
   return 0;
 }
 
+// ---- a scaled output's screenshot ---------------------------------------------
+
+struct Ppm {
+  int w = 0, h = 0;
+  std::vector<std::uint8_t> rgb;
+  std::uint32_t At(int x, int y) const {
+    const std::uint8_t* p = &rgb[(static_cast<std::size_t>(y) * w + x) * 3];
+    return (std::uint32_t{p[0]} << 16) | (std::uint32_t{p[1]} << 8) | p[2];
+  }
+};
+
+Ppm ReadPpm(const std::string& path) {
+  std::ifstream f(path, std::ios::binary);
+  std::string magic;
+  int max = 0;
+  Ppm img;
+  f >> magic >> img.w >> img.h >> max;
+  f.get();
+  if (!f || magic != "P6" || max != 255 || img.w <= 0 || img.h <= 0) Die("not a PPM: " + path);
+  img.rgb.resize(static_cast<std::size_t>(img.w) * img.h * 3);
+  f.read(reinterpret_cast<char*>(img.rgb.data()), static_cast<std::streamsize>(img.rgb.size()));
+  if (!f) Die("short PPM: " + path);
+  return img;
+}
+
+int CmdUnscale(const std::string& in, double scale, const std::string& out, int y0,
+               const std::vector<std::string>& colours) {
+  const Ppm shot = ReadPpm(in);
+  if (scale < 1) Die("a scale below 1");
+  std::vector<std::uint32_t> known;
+  for (const auto& c : colours) known.push_back(std::stoul(c, nullptr, 16) & 0xFFFFFF);
+  long foreign = 0, ragged = 0;
+  for (int y = static_cast<int>(y0 * scale); y < shot.h; ++y)
+    for (int x = 0; x < shot.w; ++x)
+      if (std::find(known.begin(), known.end(), shot.At(x, y)) == known.end()) ++foreign;
+  const int w = static_cast<int>(shot.w / scale + 0.5), h = static_cast<int>(shot.h / scale + 0.5);
+  const int k = static_cast<int>(scale);
+  const bool whole = k == scale;
+  std::ofstream f(out, std::ios::binary);
+  f << "P6\n" << w << " " << h << "\n255\n";
+  for (int y = 0; y < h; ++y) {
+    const int sy = std::min(shot.h - 1, static_cast<int>((y + 0.5) * scale));
+    for (int x = 0; x < w; ++x) {
+      const int sx = std::min(shot.w - 1, static_cast<int>((x + 0.5) * scale));
+      const std::uint32_t c = shot.At(sx, sy);
+      const char px[3] = {static_cast<char>(c >> 16), static_cast<char>(c >> 8),
+                          static_cast<char>(c)};
+      f.write(px, 3);
+      if (!whole || y < y0) continue;
+      bool alike = true;
+      for (int dy = 0; dy < k && alike; ++dy)
+        for (int dx = 0; dx < k && alike; ++dx)
+          alike = shot.At(std::min(shot.w - 1, x * k + dx), std::min(shot.h - 1, y * k + dy)) == c;
+      if (!alike) ++ragged;
+    }
+  }
+  if (!f) Die("cannot write " + out);
+  std::printf("foreign=%ld ragged=%ld\n", foreign, ragged);
+  return 0;
+}
+
 }  // namespace
 
 }  // namespace pelto
@@ -374,8 +448,13 @@ int main(int argc, char** argv) {
   using namespace pelto;
   const std::string cmd = argc > 1 ? argv[1] : "";
   if (cmd == "window" && argc == 3) return CmdWindow(argv[2]);
-  if (cmd == "pointer" && argc == 2) return CmdPointer();
-  if (cmd == "kwin-shot" && argc == 3) return CmdKwinShot(argc, argv, argv[2]);
+  if (cmd == "pointer" && argc == 2) return CmdPointer(0, 0);
+  if (cmd == "pointer" && argc == 4) return CmdPointer(std::atoi(argv[2]), std::atoi(argv[3]));
+  if (cmd == "unscale" && argc >= 6)
+    return CmdUnscale(argv[2], std::atof(argv[3]), argv[4], std::atoi(argv[5]),
+                      std::vector<std::string>(argv + 6, argv + argc));
+  if (cmd == "kwin-shot" && (argc == 3 || (argc == 4 && std::string(argv[3]) == "native")))
+    return CmdKwinShot(argc, argv, argv[2], argc == 4);
   if (cmd == "mutter-pointer" && argc == 2) return CmdMutterPointer(argc, argv);
   Die("usage: see the comment at the top of wl_probe.cpp");
 }

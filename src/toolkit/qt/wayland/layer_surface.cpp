@@ -11,6 +11,7 @@
 
 #include <QAbstractEventDispatcher>
 #include <QSocketNotifier>
+#include <algorithm>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -37,6 +38,13 @@ struct LayerSurface::Globals {
   wl_pointer* pointer = nullptr;
   wl_surface* surface = nullptr;
   zwlr_layer_surface_v1* layer = nullptr;
+  struct Output {
+    wl_output* output;
+    std::uint32_t name;
+    int scale;
+  };
+  std::vector<Output> outputs;
+  std::vector<wl_output*> entered;  // the outputs the surface is on
   std::uint32_t configure_serial = 0;
   bool ack_pending = false;
   bool closed = false;
@@ -48,16 +56,17 @@ struct LayerSurface::Buffer {
   wl_buffer* buffer = nullptr;
   void* data = nullptr;
   std::size_t bytes = 0;
-  int width = 0, height = 0;
-  bool busy = false;   // the compositor holds it
-  bool stale = false;  // of an old size: dropped once released
-  QRegion missed;      // changed since it was last drawn
+  int width = 0, height = 0;  // the surface's, in its own pixels
+  int scale = 1;              // each of them this many buffer pixels across
+  bool busy = false;          // the compositor holds it
+  bool stale = false;         // of an old size: dropped once released
+  QRegion missed;             // changed since it was last drawn
   ~Buffer() {
     if (buffer) wl_buffer_destroy(buffer);
     if (data) munmap(data, bytes);
   }
   QImage Image() {
-    return QImage(static_cast<uchar*>(data), width, height, width * 4,
+    return QImage(static_cast<uchar*>(data), width * scale, height * scale, width * scale * 4,
                   QImage::Format_ARGB32_Premultiplied);
   }
 };
@@ -65,7 +74,8 @@ struct LayerSurface::Buffer {
 struct Listeners {
   static void Global(void* data, wl_registry* r, std::uint32_t name, const char* iface,
                      std::uint32_t version) {
-    auto& g = *static_cast<LayerSurface::Globals*>(data);
+    auto& s = *static_cast<LayerSurface*>(data);
+    auto& g = *s.g_;
     const auto is = [&](const wl_interface& i) { return std::strcmp(iface, i.name) == 0; };
     if (is(wl_compositor_interface) && version >= 4)
       g.compositor =
@@ -78,9 +88,52 @@ struct Listeners {
     else if (is(zwlr_layer_shell_v1_interface))
       g.shell = static_cast<zwlr_layer_shell_v1*>(
           wl_registry_bind(r, name, &zwlr_layer_shell_v1_interface, 1));
+    else if (is(wl_output_interface)) {
+      auto* o = static_cast<wl_output*>(
+          wl_registry_bind(r, name, &wl_output_interface, std::min<std::uint32_t>(version, 2)));
+      g.outputs.push_back({o, name, 1});
+      wl_output_add_listener(o, &kOutput, &s);
+    }
   }
-  static void GlobalRemove(void*, wl_registry*, std::uint32_t) {}
+  static void GlobalRemove(void* data, wl_registry*, std::uint32_t name) {
+    auto& s = *static_cast<LayerSurface*>(data);
+    auto& g = *s.g_;
+    for (auto it = g.outputs.begin(); it != g.outputs.end(); ++it) {
+      if (it->name != name) continue;
+      std::erase(g.entered, it->output);
+      wl_output_destroy(it->output);
+      g.outputs.erase(it);
+      s.FollowScale();
+      return;
+    }
+  }
   static constexpr wl_registry_listener kRegistry = {Global, GlobalRemove};
+
+  static void OutputGeometry(void*, wl_output*, std::int32_t, std::int32_t, std::int32_t,
+                             std::int32_t, std::int32_t, const char*, const char*, std::int32_t) {}
+  static void OutputMode(void*, wl_output*, std::uint32_t, std::int32_t, std::int32_t,
+                         std::int32_t) {}
+  static void OutputDone(void* data, wl_output*) {
+    static_cast<LayerSurface*>(data)->FollowScale();
+  }
+  static void OutputScale(void* data, wl_output* output, std::int32_t factor) {
+    for (auto& o : static_cast<LayerSurface*>(data)->g_->outputs)
+      if (o.output == output) o.scale = std::max(1, factor);
+  }
+  static constexpr wl_output_listener kOutput = {OutputGeometry, OutputMode, OutputDone,
+                                                 OutputScale,    nullptr,    nullptr};  // v4's
+
+  static void SurfaceEnter(void* data, wl_surface*, wl_output* output) {
+    auto& s = *static_cast<LayerSurface*>(data);
+    s.g_->entered.push_back(output);
+    s.FollowScale();
+  }
+  static void SurfaceLeave(void* data, wl_surface*, wl_output* output) {
+    auto& s = *static_cast<LayerSurface*>(data);
+    std::erase(s.g_->entered, output);
+    s.FollowScale();
+  }
+  static constexpr wl_surface_listener kSurface = {SurfaceEnter, SurfaceLeave};
 
   static void Configure(void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t w,
                         std::uint32_t) {
@@ -178,11 +231,12 @@ bool LayerSurface::Connect(int height) {
   g.display = wl_display_connect(nullptr);
   if (g.display == nullptr) return false;
   g.registry = wl_display_get_registry(g.display);
-  wl_registry_add_listener(g.registry, &Listeners::kRegistry, &g);
+  wl_registry_add_listener(g.registry, &Listeners::kRegistry, this);
   if (wl_display_roundtrip(g.display) < 0) return false;
   if (!g.compositor || !g.shm || !g.seat || !g.shell) return false;
   wl_seat_add_listener(g.seat, &Listeners::kSeat, this);
   g.surface = wl_compositor_create_surface(g.compositor);
+  wl_surface_add_listener(g.surface, &Listeners::kSurface, this);
   g.layer = zwlr_layer_shell_v1_get_layer_surface(g.shell, g.surface, nullptr, kLayerTop, "pelto");
   zwlr_layer_surface_v1_add_listener(g.layer, &Listeners::kLayer, this);
   zwlr_layer_surface_v1_set_anchor(g.layer, kAnchorBottom | kAnchorLeft | kAnchorRight);
@@ -221,6 +275,7 @@ LayerSurface::~LayerSurface() {
   if (g.pointer) wl_pointer_destroy(g.pointer);
   if (g.shell) zwlr_layer_shell_v1_destroy(g.shell);
   if (g.seat) wl_seat_destroy(g.seat);
+  for (const auto& o : g.outputs) wl_output_destroy(o.output);
   if (g.shm) wl_shm_destroy(g.shm);
   if (g.compositor) wl_compositor_destroy(g.compositor);
   if (g.registry) wl_registry_destroy(g.registry);
@@ -284,7 +339,9 @@ LayerSurface::Buffer* LayerSurface::FreeBuffer() {
   auto b = std::make_unique<Buffer>();
   b->width = width_;
   b->height = height_;
-  b->bytes = static_cast<std::size_t>(width_) * static_cast<std::size_t>(height_) * 4;
+  b->scale = scale_;
+  const int w = width_ * scale_, h = height_ * scale_;
+  b->bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
   const int fd = memfd_create("pelto-ants", MFD_CLOEXEC);
   if (fd < 0) return nullptr;
   if (ftruncate(fd, static_cast<off_t>(b->bytes)) != 0) {
@@ -298,8 +355,7 @@ LayerSurface::Buffer* LayerSurface::FreeBuffer() {
     return nullptr;
   }
   wl_shm_pool* pool = wl_shm_create_pool(g_->shm, fd, static_cast<std::int32_t>(b->bytes));
-  b->buffer =
-      wl_shm_pool_create_buffer(pool, 0, width_, height_, width_ * 4, WL_SHM_FORMAT_ARGB8888);
+  b->buffer = wl_shm_pool_create_buffer(pool, 0, w, h, w * 4, WL_SHM_FORMAT_ARGB8888);
   wl_shm_pool_destroy(pool);
   close(fd);
   wl_buffer_add_listener(b->buffer, &Listeners::kBuffer, this);
@@ -330,11 +386,25 @@ std::optional<QRegion> LayerSurface::Begin(const QRegion& changed) {
 void LayerSurface::Put(const QImage& image, QPoint at) {
   if (current_ == nullptr) return;
   QImage to = current_->Image();
-  const QRect r = QRect(at, image.size()) & to.rect();
-  for (int y = r.top(); y <= r.bottom(); ++y)
-    std::memcpy(to.scanLine(y) + r.left() * 4,
-                image.constScanLine(y - at.y()) + (r.left() - at.x()) * 4,
-                static_cast<std::size_t>(r.width()) * 4);
+  const int k = current_->scale;
+  const QRect r = QRect(at, image.size()) & QRect(0, 0, current_->width, current_->height);
+  const auto bytes = static_cast<std::size_t>(r.width()) * 4 * static_cast<std::size_t>(k);
+  for (int y = r.top(); y <= r.bottom(); ++y) {
+    const auto* from = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y - at.y())) +
+                       (r.left() - at.x());
+    auto* row = to.scanLine(y * k) + static_cast<std::size_t>(r.left()) * 4 * k;
+    if (k == 1) {
+      std::memcpy(row, from, bytes);
+      continue;
+    }
+    // Each pixel a whole block of the buffer's: the compositor shows them
+    // one to one, never blended.
+    auto* out = reinterpret_cast<std::uint32_t*>(row);
+    for (int x = 0; x < r.width(); ++x)
+      for (int i = 0; i < k; ++i) *out++ = from[x];
+    for (int i = 1; i < k; ++i)
+      std::memcpy(to.scanLine(y * k + i) + (row - to.scanLine(y * k)), row, bytes);
+  }
 }
 
 void LayerSurface::Commit() {
@@ -352,12 +422,17 @@ void LayerSurface::Commit() {
     wl_region_destroy(region);
     input_dirty_ = false;
   }
+  const int k = current_->scale;
+  if (k != committed_scale_) {
+    wl_surface_set_buffer_scale(g.surface, k);
+    committed_scale_ = k;
+  }
   wl_surface_attach(g.surface, current_->buffer, 0, 0);
   if (!attached_) {
-    wl_surface_damage_buffer(g.surface, 0, 0, width_, height_);
+    wl_surface_damage_buffer(g.surface, 0, 0, width_ * k, height_ * k);
   } else {
     for (const QRect& r : changed_)
-      wl_surface_damage_buffer(g.surface, r.x(), r.y(), r.width(), r.height());
+      wl_surface_damage_buffer(g.surface, r.x() * k, r.y() * k, r.width() * k, r.height() * k);
   }
   attached_ = true;
   current_->busy = true;
@@ -389,6 +464,24 @@ void LayerSurface::Hide() {
   configured_ = false;
   // What the surface showed is gone; the next show draws it all.
   for (auto& b : buffers_) b->missed = QRect(0, 0, width_, height_);
+}
+
+// The buffers follow the scale of the outputs the surface is on (before it
+// is on any, of those there are): the compositor would stretch a buffer of
+// fewer pixels, blending the ants' edges into what is beneath.
+void LayerSurface::FollowScale() {
+  const auto& g = *g_;
+  int scale = 1;
+  for (const auto& o : g.outputs)
+    if (g.entered.empty() || std::ranges::find(g.entered, o.output) != g.entered.end())
+      scale = std::max(scale, o.scale);
+  if (scale == scale_) return;
+  scale_ = scale;
+  for (auto& b : buffers_) b->stale = true;
+  changed_ = QRect(0, 0, width_, height_);
+  if (waiting_ || Ready()) {
+    if (handlers_.ready) handlers_.ready();
+  }
 }
 
 std::optional<QPoint> LayerSurface::PointerOnScreen() const {

@@ -77,6 +77,7 @@ class LayerSurface {
   void Dispatch();
   void Fail();
   Buffer* FreeBuffer();
+  void FollowScale();
 
   Handlers handlers_;
   std::unique_ptr<Globals> g_;
@@ -88,6 +89,8 @@ class LayerSurface {
   std::optional<QRegion> input_override_;
   bool input_dirty_ = true;
   int width_ = 0, height_ = 0, above_bottom_ = 0;
+  int scale_ = 1;            // the buffers' pixels per surface pixel
+  int committed_scale_ = 1;  // the one the compositor was told
   bool configured_ = false;
   bool shown_ = false;
   bool attached_ = false;
