@@ -28,7 +28,8 @@ int ReadCommandLine(int argc, char** argv) {
       if (ask == Ask::Run) ask = Ask::Help;
     } else if (arg == "-V" || arg == "--version") {
       if (ask == Ask::Run) ask = Ask::Version;
-    } else if (arg == "-session" && i + 1 < argc && argv[i + 1][0] != '\0') {
+    } else if (arg == "-session" && i + 1 < argc && argv[i + 1][0] != '\0' &&
+               argv[i + 1][0] != '-') {
       // The toolkit registers the program with the X session manager, which
       // restarts it as "pelto -session ID". The colony keeps no state, so
       // there is nothing to restore: a fresh colony starts.

@@ -76,6 +76,7 @@ row refused:-style -style Fusion
 # Only the session manager's form: an id must follow.
 row refused:-session -session
 row refused:-session -session ""
+row refused:-session -session --help
 # One unknown argument is refused whatever stands beside it.
 row refused:--foo --help --foo
 row refused:-display --version -display :0
