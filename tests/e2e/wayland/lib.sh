@@ -23,7 +23,7 @@ wl_init() {
   RUN=$(mktemp -d /tmp/pelto-wl.XXXXXX)
   mkdir -p "$RUN/bin" "$RUN/home" "$RUN/runtime" "$RUN/shots"
   chmod 700 "$RUN/runtime"
-  cp "$PELTO" "$PELTO_PROBE" "$PELTO_WL_PROBE" "$RUN/bin/"
+  cp "$PELTO" "$PELTO_PROBE" "$PELTO_WL_PROBE" ${PELTO_WL_FAULT:+"$PELTO_WL_FAULT"} "$RUN/bin/"
   if ((EUID == 0)); then
     id -u "$WL_USER" >/dev/null 2>&1 ||
       useradd --system --no-create-home --home-dir /nonexistent --shell /usr/sbin/nologin "$WL_USER" ||
@@ -143,10 +143,12 @@ screen_facts() {
   AREA=0,0,$SCREEN_W,$WORK_H  # where the ants' layer surface may be
 }
 
+# The program, in WL_PELTO_ENV's variables as well.
+WL_PELTO_ENV=()
 wl_pelto_start() {
   rm -f "$RUN/pelto.rc" "$RUN/pelto.end" "$RUN/pelto.pid"
   (
-    as_user "$RUN/bin/pelto" >"$RUN/pelto.log" 2>&1 &
+    as_user env "${WL_PELTO_ENV[@]}" "$RUN/bin/pelto" >"$RUN/pelto.log" 2>&1 &
     echo $! >"$RUN/pelto.pid"
     wait $!
     rc=$?
@@ -361,10 +363,16 @@ wl_check_menu() {
   ((opened)) || fail "no right press on an ant opened the menu in 5 tries"
   ok "a right press on an ant ($x,$y) opens the menu: $(menus | head -n 1)"
   [[ $close == open ]] && return 0
-  click 5 $((WORK_H - 1)) 2
-  wait_for 5 "the menu to close on a click outside it" test -z "$(probe popups --except "${WIN:-0}")"
+  # On the ants' bottom row, at the screen's end away from the menu.
+  local mx
+  read -r _ mx _ <<<"$(menus | head -n 1)"
+  x=5
+  ((mx < SCREEN_W / 2)) && x=$((SCREEN_W - 5))
+  click "$x" $((WORK_H - 1)) 2
+  wait_for 5 "the menu to close on a click outside it ($x,$((WORK_H - 1)))" \
+    test -z "$(probe popups --except "${WIN:-0}")"
   pelto_alive || fail "pelto ended when its menu was closed"
-  ok "a click outside the menu closes it"
+  ok "a click outside the menu on the ants' rows ($x,$((WORK_H - 1))) closes it"
 }
 
 # The menu taken from the ants: a right press on an ant opens it, and a left
@@ -439,4 +447,42 @@ wl_check_menu_outside() {
   click "$x" $((y + 20)) 2
   wait_for 5 "a click to reach the native window after the menu closed" native_got "$x" $((y + 20))
   ok "after the menu closed, a click reaches the native window again"
+}
+
+# Faults on the program's Wayland connection (wl_fault.cpp), for the next
+# wl_pelto_start: a small socket buffer, and the connection cut once
+# wl_cut is called.
+wl_faults() {
+  : "${PELTO_WL_FAULT:?PELTO_WL_FAULT must name the pelto_wl_fault library}"
+  WL_PELTO_ENV=(LD_PRELOAD="$RUN/bin/$(basename "$PELTO_WL_FAULT")" PELTO_WL_SNDBUF=6144
+                PELTO_WL_CUT="$RUN/cut")
+}
+wl_cut() { touch "$RUN/cut"; }
+
+# wl_check_busy PID: the compositor (PID) stops reading for three seconds,
+# and the program's socket to it fills (wl_faults); then it goes on. The
+# ants are still on their layer surface and walk on.
+wl_check_busy() {
+  kill -STOP "$1"
+  sleep 3  # the stall itself is what is tested
+  kill -CONT "$1"
+  pelto_alive || fail "pelto ended while the compositor was busy"
+  ants_clean "after the compositor was busy" 10
+  probe find --class pelto --name Form1 >/dev/null 2>&1 &&
+    fail "the ants left their layer surface for an X window while the compositor was busy"
+  ants_walk "after the compositor was busy"
+  ok "a compositor busy for 3 s: the ants stay on their layer surface and walk on"
+}
+
+# The program's connection to the compositor is cut (wl_faults): the layer
+# surface is gone, and the ants go on in their X window, clean, on the work
+# area's bottom, walking.
+wl_check_lost() {
+  wl_cut
+  wait_for 5 "the ants' X window to take over from the lost layer surface" \
+    probe find --class pelto --name Form1
+  pelto_alive || fail "pelto ended when its Wayland connection was cut"
+  ants_clean "in the X window after the layer surface was lost" 10
+  ants_walk "in the X window after the layer surface was lost"
+  ok "the Wayland connection cut: the ants walk on in their X window"
 }

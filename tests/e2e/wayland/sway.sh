@@ -18,6 +18,7 @@ exec env >$RUN/session.env
 CONF
 as_user env WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
   sway -c "$RUN/sway.conf" >"$RUN/sway.log" 2>&1 &
+SWAY_PID=$!
 E2E_PIDS+=($!)
 wl_session "$RUN/session.env"
 
@@ -29,3 +30,8 @@ wl_check_menu_outside
 wl_check_exit
 wl_pelto_start
 wl_check_menu_choice
+wl_faults
+wl_pelto_start
+wl_check_busy "$SWAY_PID"
+wl_check_lost
+wl_check_exit

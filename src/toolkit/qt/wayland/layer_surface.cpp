@@ -5,6 +5,7 @@
 
 #include <fcntl.h>
 #include <linux/input-event-codes.h>
+#include <poll.h>
 #include <sys/mman.h>
 #include <unistd.h>
 #include <wayland-client.h>
@@ -12,6 +13,7 @@
 #include <QAbstractEventDispatcher>
 #include <QSocketNotifier>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
@@ -252,12 +254,19 @@ bool LayerSurface::Connect(int height) {
   notifier_ =
       std::make_unique<QSocketNotifier>(wl_display_get_fd(g.display), QSocketNotifier::Read);
   QObject::connect(notifier_.get(), &QSocketNotifier::activated, [this] { Dispatch(); });
+  writable_ =
+      std::make_unique<QSocketNotifier>(wl_display_get_fd(g.display), QSocketNotifier::Write);
+  writable_->setEnabled(false);
+  QObject::connect(writable_.get(), &QSocketNotifier::activated, [this] { Flush(); });
   // Events read along with a reply elsewhere wait in the queue, not on the
   // socket.
   if (auto* loop = QAbstractEventDispatcher::instance())
     g.about_to_block = QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, [this] {
       if (failed_) return;
-      if (wl_display_dispatch_pending(g_->display) < 0 || wl_display_flush(g_->display) < 0) Fail();
+      if (wl_display_dispatch_pending(g_->display) < 0)
+        Fail();
+      else
+        Flush();
       HandOn();
     });
   return true;
@@ -266,6 +275,7 @@ bool LayerSurface::Connect(int height) {
 LayerSurface::~LayerSurface() {
   if (g_pointer_over == this) g_pointer_over = nullptr;
   notifier_.reset();
+  writable_.reset();
   if (!g_) return;
   Globals& g = *g_;
   QObject::disconnect(g.about_to_block);
@@ -279,10 +289,8 @@ LayerSurface::~LayerSurface() {
   if (g.shm) wl_shm_destroy(g.shm);
   if (g.compositor) wl_compositor_destroy(g.compositor);
   if (g.registry) wl_registry_destroy(g.registry);
-  if (g.display) {
-    wl_display_flush(g.display);
-    wl_display_disconnect(g.display);
-  }
+  // No flush: the compositor drops all a client had when it goes.
+  if (g.display) wl_display_disconnect(g.display);
 }
 
 void LayerSurface::Dispatch() {
@@ -299,10 +307,47 @@ void LayerSurface::HandOn() {
   }
 }
 
+// A full socket is a busy compositor, not a lost one: what is queued goes
+// once it drains.
+void LayerSurface::Flush() {
+  if (failed_) return;
+  if (wl_display_flush(g_->display) >= 0) {
+    if (!blocked_) return;
+    blocked_ = false;
+    writable_->setEnabled(false);
+    if (waiting_ && handlers_.ready) handlers_.ready();
+    return;
+  }
+  // A fatal error keeps its errno, which may be EAGAIN too.
+  if (errno != EAGAIN || wl_display_get_error(g_->display) != 0) {
+    Fail();
+    return;
+  }
+  Block();
+}
+
+void LayerSurface::Block() {
+  blocked_ = true;
+  writable_->setEnabled(true);
+}
+
+// Frames wait while the socket is more than a quarter full (then it no
+// longer polls writable): libwayland gives up on the connection when a
+// request finds both its own small buffer and the socket full, and a frame's
+// input region alone can fill its buffer.
+bool LayerSurface::Roomy() {
+  if (blocked_) return false;
+  pollfd p{wl_display_get_fd(g_->display), POLLOUT, 0};
+  if (poll(&p, 1, 0) == 1 && (p.revents & POLLOUT)) return true;
+  Block();
+  return false;
+}
+
 void LayerSurface::Fail() {
   if (failed_) return;
   failed_ = true;
   notifier_->setEnabled(false);
+  writable_->setEnabled(false);
   if (g_pointer_over == this) g_pointer_over = nullptr;
   if (handlers_.lost) handlers_.lost();
 }
@@ -367,7 +412,7 @@ std::optional<QRegion> LayerSurface::Begin(const QRegion& changed) {
   current_ = nullptr;
   changed_ += changed;
   for (auto& b : buffers_) b->missed += changed;
-  if (!Ready() || !shown_) {
+  if (!Ready() || !shown_ || !Roomy()) {
     waiting_ = true;
     return std::nullopt;
   }
@@ -439,7 +484,7 @@ void LayerSurface::Commit() {
   current_ = nullptr;
   changed_ = QRegion();
   wl_surface_commit(g.surface);
-  if (wl_display_flush(g.display) < 0) Fail();
+  Flush();
 }
 
 void LayerSurface::Show() {
@@ -448,7 +493,7 @@ void LayerSurface::Show() {
   if (!configured_) {
     // After an unmap the compositor wants the first commit again.
     wl_surface_commit(g_->surface);
-    wl_display_flush(g_->display);
+    Flush();
   }
 }
 
@@ -459,7 +504,8 @@ void LayerSurface::Hide() {
   if (!attached_) return;
   wl_surface_attach(g_->surface, nullptr, 0, 0);
   wl_surface_commit(g_->surface);
-  wl_display_flush(g_->display);
+  Flush();
+  if (failed_) return;
   attached_ = false;
   configured_ = false;
   // What the surface showed is gone; the next show draws it all.

@@ -76,12 +76,16 @@ class LayerSurface {
   bool Connect(int height);
   void Dispatch();
   void Fail();
+  void Flush();
+  void Block();
+  bool Roomy();
   Buffer* FreeBuffer();
   void FollowScale();
 
   Handlers handlers_;
   std::unique_ptr<Globals> g_;
   std::unique_ptr<QSocketNotifier> notifier_;
+  std::unique_ptr<QSocketNotifier> writable_;  // on while the socket is full
   std::vector<std::unique_ptr<Buffer>> buffers_;
   Buffer* current_ = nullptr;  // the one Begin chose
   QRegion changed_;
@@ -95,7 +99,8 @@ class LayerSurface {
   bool shown_ = false;
   bool attached_ = false;
   bool failed_ = false;
-  bool waiting_ = false;  // a frame waits for a configure or a free buffer
+  bool waiting_ = false;  // a frame waits for a configure, a free buffer or room
+  bool blocked_ = false;  // the socket has too little room; waiting to drain
   // Buttons are handed on after the dispatch that read them: a handler may
   // run an event loop of its own, which reads the connection again.
   struct Press {
