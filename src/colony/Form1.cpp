@@ -89,6 +89,8 @@ void Form1::MouseDown(int button, int /*shift*/, float /*x*/, float /*y*/) {
 
 void Form1::Click() {
   UnloadOtherForms(Name());
+  // frmMenu's closing handler has ended the program by now; this end is the
+  // click's own, which must not hang on another form's handler to happen.
   tk::End();
 }
 

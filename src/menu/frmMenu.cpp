@@ -45,7 +45,8 @@ void frmMenu::mver_Click() { tk::Get<frm_Version>().ShowModal(); }
 
 void frmMenu::mend_Click() {
   tk::Unload(*this);
-  // The closing handler ends the program; this only guards against its return.
+  // The closing handler ends the program; should a change to it ever let it
+  // return, "終了" still ends it here rather than leave the ants running.
   tk::End();
 }
 

@@ -3,8 +3,10 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cstdint>
 #include <set>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -74,6 +76,26 @@ inline std::vector<Sprite> DrawnSprites(const Form1& f, std::int32_t timer_seen)
     out.push_back({frame, Px(a.PosX), Px(f.GroundY)});
   }
   return out;
+}
+
+// Whether the form's window comes to that place and size (twips) within a
+// few seconds of the window system's answers, which arrive as events.
+inline ::testing::AssertionResult WindowSettlesOn(tk::Form& form, float left, float top,
+                                                  float width, float height) {
+  const auto at = [&] {
+    return form.Left() == left && form.Top() == top && form.Width() == width &&
+           form.Height() == height;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+  while (!at() && std::chrono::steady_clock::now() < deadline) {
+    tk::DoEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  }
+  if (at()) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure()
+         << "the window stays at " << form.Left() << ", " << form.Top() << ", " << form.Width()
+         << " x " << form.Height() << " twips, not " << left << ", " << top << ", " << width
+         << " x " << height;
 }
 
 class ColonyTest : public ::testing::Test {

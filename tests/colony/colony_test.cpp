@@ -152,6 +152,27 @@ TEST_F(Colony, AntsWalkAndCycleTheirFramesTickByTick) {
   }
 }
 
+// The program's pace as a person sees it: the timer, not the machine, sets
+// it. A step of the ant's speed every 60 ms, the next interval counted from
+// the end of a tick; the greeting's 50 ticks are pinned by its course below.
+TEST_F(Colony, TheTimerStepsTheAntsEverySixtyMilliseconds) {
+  EXPECT_EQ(form->Timer1.Interval(), 60);
+  Place({Ant(3000, 20, 0)});
+  constexpr int kTicks = 5;
+  const auto start = std::chrono::steady_clock::now();
+  form->Timer1.SetEnabled(true);
+  const auto deadline = start + std::chrono::seconds(10);
+  while (form->Ants[0].PosX > 3000 - kTicks * 20 && std::chrono::steady_clock::now() < deadline) {
+    tk::DoEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  const auto took = std::chrono::steady_clock::now() - start;
+  form->Timer1.SetEnabled(false);
+  ASSERT_EQ(form->Ants[0].PosX, 3000 - kTicks * 20) << "one step of its speed a tick";
+  // Never sooner; a busy machine may make it later, which is no fault.
+  EXPECT_GE(took, std::chrono::milliseconds(kTicks * 60 - 10));
+}
+
 TEST_F(Colony, AntsWrapOnlyWhenStrictlyPastTheLimits) {
   const std::int32_t W = static_cast<std::int32_t>(tk::ScreenWidth());
   ASSERT_EQ(W, width * 15);
@@ -183,25 +204,18 @@ TEST_F(Colony, AfterADesktopChangeTheNextTickLaysTheWindowOutAgainAndTheAntsWalk
   Tick();
   EXPECT_EQ(form->Width(), tk::ScreenWidth() / 2) << "no change noted: laid out only at start";
   EXPECT_EQ(form->GroundY, ground - 600);
-  // The older layout has long settled when the desktop changes: a window
-  // manager's late answer to these resizes must not land after the new one.
-  const auto settled = std::chrono::steady_clock::now() + std::chrono::milliseconds(500);
-  while (std::chrono::steady_clock::now() < settled) {
-    tk::DoEvents();
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-  }
-  EXPECT_EQ(form->Width(), tk::ScreenWidth() / 2);
 
   tk::detail::NoteDesktopChange();
   Tick();
-  EXPECT_EQ(form->Left(), 0);
-  EXPECT_EQ(form->Top(), 0);
-  EXPECT_EQ(form->Width(), tk::ScreenWidth());
-  EXPECT_EQ(form->Height(), static_cast<float>(mod_RGN_UserFunction::GetCanvasHeight()));
+  // A window manager may still answer the older resizes after this tick's
+  // (Wine applies such a late answer as the window's size); the window
+  // ends up where the tick put it.
+  EXPECT_TRUE(WindowSettlesOn(*form, 0, 0, tk::ScreenWidth(),
+                              static_cast<float>(mod_RGN_UserFunction::GetCanvasHeight())));
   EXPECT_EQ(form->GroundY, ground);
   const auto& work = form->Controls().Find<tk::PictureBox>("WorkPicture");
   EXPECT_EQ(work.Width(), tk::ScreenWidth());
-  EXPECT_EQ(work.Height(), form->Height());
+  EXPECT_EQ(work.Height(), static_cast<float>(mod_RGN_UserFunction::GetCanvasHeight()));
   EXPECT_EQ(form->Tag, "0,1");
   // Two ticks' steps from where they stood, same directions and frames.
   EXPECT_EQ(Positions(*form), (std::vector<std::int32_t>{2960, 6072}));
@@ -358,44 +372,34 @@ TEST_F(Colony, ALeftPressOpensNoMenuAndResumesTheTimer) {
   EXPECT_TRUE(opened);
 }
 
-// A second window whose timer acts as the user during the main window's
-// frame commit.
-class Intruder : public tk::Form {
- public:
-  Intruder() : tk::Form("Intruder"), timer(Controls().Add<tk::Timer>("Timer1")) {
-    timer.SetEnabled(false);
-  }
-  tk::Timer& timer;
-};
-
 TEST_F(Colony, ACountChangeDuringTheFrameCommitIsTakenUpByTheSameTick) {
   Place({Ant(3000, 20, 0)});
   form->AntCount = 1;
   tk::Get<frmMenu>().h_k[2]->SetChecked(false);
   tk::Get<frmMenu>().h_k[0]->SetChecked(true);
-  Intruder& intruder = tk::Get<Intruder>();
+  // The user's press waits in the queue when the tick starts; the commit's
+  // yield delivers it after the ants are drawn.
   int presses = 0;
-  intruder.timer.OnTimer = [&] {
-    intruder.timer.SetEnabled(false);
+  tk::backend::Post([&] {
     ++presses;
     tk::testing::WhenPopupOpens([](tk::testing::PopupView& v) { v.Choose({"数", "３０匹"}); });
     form->MouseDown(tk::kRightButton, 0, 0, 0);
-  };
-  intruder.timer.SetInterval(1);
-  intruder.timer.SetEnabled(true);
-  std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  Tick();  // the press is delivered in the yield after the ants are drawn
+  });
+  Tick();
   EXPECT_EQ(presses, 1);
   EXPECT_EQ(form->AntCount, 30);
   EXPECT_EQ(form->Ants.size(), 30u);
   EXPECT_GE(form->MeetA, 0);
   EXPECT_LE(form->MeetA, 30);
   EXPECT_TRUE(form->MeetA == 30 || form->MeetA < form->MeetB);
-  tk::Unload(intruder);
   Tick();
   ExpectShapeMatchesAnts();
 }
 
+// Every way a tick can leave something behind comes round many times: a
+// frame, a greeting's start and its end (the pictures released), a count
+// change (the pictures released, the colony and canvas made anew); one
+// object left behind by any of them shows at the next check.
 TEST_F(Colony, LongRunsKeepOneRegionAliveAndNoMore) {
   const char* counts[] = {"２０匹", "３０匹", "１匹",   "３０匹",
                           "５匹",   "３０匹", "１０匹", "３０匹"};
@@ -408,17 +412,23 @@ TEST_F(Colony, LongRunsKeepOneRegionAliveAndNoMore) {
   form->Hide();
   Tick();
   const std::size_t live = tk::gdi::LiveObjectCount();
-  for (int tick = 1; tick <= 100000; ++tick) {
-    if (tick % 1000 == 0) {
-      const char* next = counts[(tick / 1000) % 8];
+  constexpr int kTicks = 20000;
+  constexpr int kTicksPerCount = 250;  // time for greetings to start and end
+  int greetings_ended = 0;
+  for (int tick = 1; tick <= kTicks; ++tick) {
+    if (tick % kTicksPerCount == 0) {
+      const char* next = counts[(tick / kTicksPerCount) % 8];
       tk::testing::WhenPopupOpens([next](tk::testing::PopupView& v) { v.Choose({"数", next}); });
       form->MouseDown(tk::kRightButton, 0, 0, 0);
     }
+    const bool greeting = form->MeetA != static_cast<std::int32_t>(form->AntCount);
     Tick();
-    if (tick % 1000 == 999) {
+    if (greeting && form->MeetA == static_cast<std::int32_t>(form->AntCount)) ++greetings_ended;
+    if (tick % kTicksPerCount == kTicksPerCount - 1) {
       ASSERT_EQ(tk::gdi::LiveObjectCount(), live) << "after tick " << tick;
     }
   }
+  EXPECT_GE(greetings_ended, 80) << "the run came through the greeting's end too seldom";
 }
 
 // A person holds the button for a tick or more while the ant walks on; the

@@ -3,17 +3,16 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <string>
-#include <thread>
 #include <vector>
 
 #include "base/arith.h"
 #include "engine_support.h"
 #include "rgn/mod_RGN_Proc.h"
 #include "rgn/mod_RGN_UserFunction.h"
+#include "toolkit/common/backend_contract.h"
 #include "toolkit/gdi.h"
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
@@ -299,18 +298,12 @@ TEST_F(EngineTest, AHandlerMayCommitAFrameOfItsOwnDuringTheCommitsYield) {
   Canvas& c = PreparedCanvas();
   const std::vector<Sprite> inner = {{3, 300, 100}, {4, 340, 100}};
   int runs = 0;
-  auto& timer = c.Controls().Add<tk::Timer>("Timer1");
-  timer.SetInterval(1);
-  timer.OnTimer = [&] {
-    timer.SetEnabled(false);
+  RGN_Put(0, c, Tx(100), Ty(100));
+  // Waiting when the commit yields, as a timer's tick or a press would be.
+  tk::backend::Post([&] {
     ++runs;
     Draw(c, inner);
-  };
-  timer.SetEnabled(true);
-  RGN_Put(0, c, Tx(100), Ty(100));
-  // The tick falls due before the commit, so its yield runs it: well past
-  // the shortest period a platform's timer keeps (10 ms on Windows).
-  std::this_thread::sleep_for(std::chrono::milliseconds(30));
+  });
   RGN_Update(c);
   EXPECT_EQ(runs, 1);
   EXPECT_EQ(c.Tag, "0,1");
