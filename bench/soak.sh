@@ -3,21 +3,46 @@
 # tint2 panel, as in the end-to-end tests) pelto runs 30 ants, and round
 # after round the ant count goes through 1, 5, 10, 20 and back to 30 through
 # the popup menu and the version dialog is opened and closed with its OK
-# button, the ants walking a few seconds in between. Prints the program's
-# resident memory (VmRSS, and VmHWM at the end) and the X server's resources
-# for the client (xrestop, the X-Resource extension) at the start, after the
-# first round (everything loaded once) and at the end, as a Markdown table.
-# Exits non-zero if the program ends or a step fails; growth is reported,
-# not judged.
+# button. Prints the program's resident memory (VmRSS, and VmHWM at the end)
+# and the X server's resources for the client (xrestop, the X-Resource
+# extension) at the start, after the first round (everything loaded once)
+# and at the end, as a Markdown table. Exits non-zero if the program ends or
+# a step fails.
 #
-#   bench/soak.sh [SECONDS]     default 600
+#   bench/soak.sh [SECONDS]              default 600: the ants walk a few
+#                                        seconds between the steps; growth is
+#                                        reported, not judged
+#   bench/soak.sh --dialogs N --counts M the steps back to back until N
+#                                        dialogs and M count changes (the
+#                                        first round's included) are made;
+#                                        judged: at the end within 1 MiB of
+#                                        the first round's resident memory,
+#                                        and under 40 MiB throughout
 #
 # Uses the release build of pelto (build/release) and the end-to-end tests'
 # probe (build/test).
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-seconds=${1:-600}
-[[ $seconds =~ ^[0-9]+$ ]] || { echo "usage: bench/soak.sh [SECONDS]" >&2; exit 2; }
+usage() { echo "usage: bench/soak.sh [SECONDS] | --dialogs N --counts M" >&2; exit 2; }
+seconds=600 dialogs= counts=
+while (($#)); do
+  case $1 in
+    --dialogs | --counts)
+      (($# >= 2)) || usage
+      if [[ $1 == --dialogs ]]; then dialogs=$2; else counts=$2; fi
+      shift 2
+      ;;
+    *) seconds=$1; shift ;;
+  esac
+done
+[[ $seconds =~ ^[0-9]+$ ]] || usage
+if [[ -n $dialogs || -n $counts ]]; then
+  [[ $dialogs =~ ^[0-9]+$ && $counts =~ ^[0-9]+$ ]] || usage
+  ((dialogs >= 1 && counts >= 5)) || { echo "soak: the first round alone makes 1 dialog and 5 count changes" >&2; exit 2; }
+  pause=0  # back to back
+else
+  pause=2  # seconds of walking between the steps
+fi
 
 scripts/setup >/dev/null
 cmake --preset release >/dev/null
@@ -111,21 +136,35 @@ sample() {
   say "soak: $when: RSS ${S[$when,rss]} kB; X: $res"
 }
 
-# One round: every count through the menu, the dialog open and closed, a
-# few seconds of walking between the steps.
-round() {
-  local n
-  for n in 1 5 10 20 30; do
-    choose_count "$n"
-    sleep 2
-  done
+DIALOGS_MADE=0 COUNTS_MADE=0 NOW_COUNT=30
+open_dialog() {
   menu_open
   xdotool key Up Up Return  # from the bottom: 終了, then バージョン情報
   "$PELTO_PROBE" find --name 'バージョン情報' --timeout 5000 >/dev/null || fail "the dialog did not open"
-  sleep 1
+  ((pause == 0)) || sleep 1
   xdotool key Return  # OK is the default button
   wait_for 5 "the dialog to close" dialog_gone
-  sleep 2
+  DIALOGS_MADE=$((DIALOGS_MADE + 1))
+}
+change_count() {
+  choose_count "$1"
+  NOW_COUNT=$1
+  COUNTS_MADE=$((COUNTS_MADE + 1))
+}
+# The next count of the cycle 1, 5, 10, 20, 30: always a change.
+next_count() {
+  case $NOW_COUNT in 1) echo 5 ;; 5) echo 10 ;; 10) echo 20 ;; 20) echo 30 ;; *) echo 1 ;; esac
+}
+
+# One round: every count through the menu, the dialog open and closed.
+round() {
+  local n
+  for n in 1 5 10 20 30; do
+    change_count "$n"
+    sleep "$pause"
+  done
+  open_dialog
+  sleep "$pause"
   pelto_running || fail "pelto ended during round $rounds (see $E2E_OUT/pelto.log)"
 }
 
@@ -139,12 +178,34 @@ sample start
 rounds=1
 round
 sample warm
-end=$((SECONDS + seconds))
-while ((SECONDS < end)); do
-  rounds=$((rounds + 1))
-  round
-  say "soak: round $rounds: RSS $(rss_kb "$PELTO_PID") kB"
-done
+MILESTONES=()  # "dialogs counts rss" along the run
+if [[ -n $dialogs ]]; then
+  # Dialogs and count changes interleaved in the asked proportion, the
+  # resident memory noted every 500 dialogs.
+  next_note=500
+  while ((DIALOGS_MADE < dialogs || COUNTS_MADE < counts)); do
+    if ((COUNTS_MADE >= counts || (DIALOGS_MADE < dialogs &&
+        DIALOGS_MADE * counts <= COUNTS_MADE * dialogs))); then
+      open_dialog
+    else
+      change_count "$(next_count)"
+    fi
+    if ((DIALOGS_MADE >= next_note || (DIALOGS_MADE >= dialogs && COUNTS_MADE >= counts))); then
+      MILESTONES+=("$DIALOGS_MADE $COUNTS_MADE $(rss_kb "$PELTO_PID")")
+      say "soak: $DIALOGS_MADE dialogs, $COUNTS_MADE count changes: RSS $(rss_kb "$PELTO_PID") kB"
+      next_note=$((next_note + 500))
+    fi
+    pelto_running || fail "pelto ended after $DIALOGS_MADE dialogs (see $E2E_OUT/pelto.log)"
+  done
+  ((NOW_COUNT == 30)) || change_count 30
+else
+  end=$((SECONDS + seconds))
+  while ((SECONDS < end)); do
+    rounds=$((rounds + 1))
+    round
+    say "soak: round $rounds: RSS $(rss_kb "$PELTO_PID") kB"
+  done
+fi
 count_ants 30 40
 ((ANTS_SEEN == 30)) || fail "after $rounds rounds saw at most $ANTS_SEEN of 30 ants"
 sample end
@@ -155,8 +216,13 @@ row() {
   printf '| %s | %s | %s | %s | %+d |\n' "$label" "${S[start,$key]}" "${S[warm,$key]}" \
     "${S[end,$key]}" $((S[end,$key] - S[warm,$key]))
 }
+if [[ -n $dialogs ]]; then
+  heading="$DIALOGS_MADE dialogs and $COUNTS_MADE count changes (1-5-10-20-30), back to back"
+else
+  heading="$seconds s after the first round, $rounds rounds (count changes 1-5-10-20-30, the dialog)"
+fi
 cat <<EOF
-| $seconds s after the first round, $rounds rounds (count changes 1-5-10-20-30, the dialog) | start (30 ants) | after round 1 | end | end - round 1 |
+| $heading | start (30 ants) | after round 1 | end | end - round 1 |
 |---|---:|---:|---:|---:|
 $(row "resident memory (VmRSS), kB" rss)
 $(row "X windows" windows)
@@ -171,3 +237,27 @@ $(row "X other bytes" other_bytes)
 Peak resident memory (VmHWM): $peak kB. Menu steps that did nothing and were tried again (a
 right press that opened no menu, a submenu that did not open): $MISSES.
 EOF
+((${#MILESTONES[@]})) || exit 0
+echo
+echo "| dialogs | count changes | VmRSS, kB |"
+echo "|---:|---:|---:|"
+for m in "${MILESTONES[@]}"; do
+  read -r d c r <<<"$m"
+  echo "| $d | $c | $r |"
+done
+growth=$((S[end,rss] - S[warm,rss]))
+echo
+verdict=0
+if ((growth <= 1024)); then
+  echo "- at the end within 1 MiB of the first round: ${growth} kB, met"
+else
+  echo "- at the end within 1 MiB of the first round: ${growth} kB, **missed**"
+  verdict=1
+fi
+if ((peak < 40 * 1024)); then
+  echo "- under 40 MiB throughout (VmHWM): $peak kB, met"
+else
+  echo "- under 40 MiB throughout (VmHWM): $peak kB, **missed**"
+  verdict=1
+fi
+exit "$verdict"
