@@ -8,6 +8,7 @@
 #include <QMenu>
 #include <QMessageBox>
 #include <QMouseEvent>
+#include <QPixmapCache>
 #include <QPointer>
 #include <QScreen>
 #include <QWindow>
@@ -170,6 +171,11 @@ Application::Application(int& argc, char** argv) {
   // multiple of their size, not smeared across pixel edges.
   QGuiApplication::setHighDpiScaleFactorRoundingPolicy(Qt::HighDpiScaleFactorRoundingPolicy::Round);
   app = qt::StartPlatform(argc, argv);
+  // Each popup menu is a new widget whose palette gives the style's pixmaps
+  // new keys, so Qt's pixmap cache would fill to its 10 MiB with copies of
+  // the same arrows and marks. One menu and one dialog are all the program
+  // ever shows: their pixmaps fit many times over.
+  QPixmapCache::setCacheLimit(256);  // KiB
   qt::EndOnSignals();
   qt::EndWithSession();
   qt::WatchDesktop();

@@ -85,14 +85,28 @@ static QImage ToQImage(const Bitmap& icon) {
   return img;
 }
 
-void Form::SetIcon(const Bitmap& icon) {
-  impl_->icon = ToQImage(icon);
-  impl_->widget->setWindowIcon(QIcon(QPixmap::fromImage(impl_->icon)));
+// Qt's pixmap cache keeps the sizes made of an icon under its pixmap's own
+// key: an icon made anew for every dialog would leave a few kilobytes
+// behind each time. The same picture is one icon, made once; a program has
+// only a few.
+static const QIcon& IconOf(const Bitmap& picture) {
+  struct Made {
+    Bitmap picture;
+    QIcon icon;
+  };
+  // Kept past the application, whose end would leave a pixmap nothing to go to.
+  static auto& made = *new std::vector<Made>;
+  for (const Made& m : made)
+    if (m.picture.width == picture.width && m.picture.height == picture.height &&
+        m.picture.argb == picture.argb)
+      return m.icon;
+  made.push_back({picture, QIcon(QPixmap::fromImage(ToQImage(picture)))});
+  return made.back().icon;
 }
 
-void SetAppIcon(const Bitmap& icon) {
-  QApplication::setWindowIcon(QIcon(QPixmap::fromImage(ToQImage(icon))));
-}
+void Form::SetIcon(const Bitmap& icon) { impl_->widget->setWindowIcon(IconOf(icon)); }
+
+void SetAppIcon(const Bitmap& icon) { QApplication::setWindowIcon(IconOf(icon)); }
 
 detail::FormBase& backend::FormSettings(const Form& form) { return form.impl(); }
 detail::PersistentImage& backend::FormImage(const Form& form) { return form.impl().surface; }

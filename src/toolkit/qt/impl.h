@@ -97,7 +97,6 @@ struct Form::Impl : tk::detail::FormBase {
   QRegion unpainted;
   bool paint_posted = false;
   QEventLoop* modal_loop = nullptr;
-  QImage icon;
 
   void ApplyFlags();
 };
