@@ -135,7 +135,10 @@ void RGN_Init(tk::Form& canvas, double mode) {
   }
   canvas.Tag = "0," + NumberText(mode);
   canvas.SetLeft(0);
-  canvas.SetTop(0);
+  // The canvas is the work area's height, so it starts where the work area
+  // does: below a panel or taskbar at the top the ants still stand on the
+  // work area's last row, not as far above it as the panel is high.
+  canvas.SetTop(tk::WorkAreaTop());
   canvas.SetAutoRedraw(true);
   canvas.SetWidth(tk::ScreenWidth());
   canvas.SetHeight(static_cast<float>(mod_RGN_UserFunction::GetCanvasHeight()));

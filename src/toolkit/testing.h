@@ -4,6 +4,7 @@
 #pragma once
 
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,5 +84,10 @@ struct PixelRect {
   int x = 0, y = 0, width = 0, height = 0;
 };
 PixelRect ClientRect(Form& form);
+
+// The work area the window system reports from now on, in pixels of the
+// primary screen, as when a panel or taskbar starts, quits or moves: the
+// toolkit notes a change of the desktop. Nothing: the platform's own again.
+void FakeWorkArea(std::optional<PixelRect> area);
 
 }  // namespace pelto::tk::testing

@@ -356,6 +356,9 @@ void DoEvents();
 
 float ScreenWidth();  // primary screen, twips
 float ScreenHeight();
+// The row the primary screen's work area starts on, twips from the screen's
+// top: below a panel or taskbar at the top, 0 without one.
+float WorkAreaTop();
 float TwipsPerPixelX();
 float TwipsPerPixelY();
 

@@ -63,7 +63,7 @@ TEST_F(Colony, LoadBuildsTenAntsInAFramelessTopmostWindowOverTheWorkArea) {
   EXPECT_FALSE(traits.in_taskbar);
   EXPECT_FALSE(traits.takes_focus);
   EXPECT_EQ(form->Left(), 0);
-  EXPECT_EQ(form->Top(), 0);
+  EXPECT_EQ(form->Top(), tk::WorkAreaTop());
   EXPECT_EQ(form->Width(), tk::ScreenWidth());
   EXPECT_EQ(form->Height(), static_cast<float>(mod_RGN_UserFunction::GetCanvasHeight()));
   // The first frame is in place: the window is cut to the ants, not whole.
@@ -222,6 +222,42 @@ TEST_F(Colony, AfterADesktopChangeTheNextTickLaysTheWindowOutAgainAndTheAntsWalk
   EXPECT_EQ(form->Ants[0].Pattern, 2);
   EXPECT_EQ(form->Ants[1].Pattern, 5);
   ExpectShapeMatchesAnts();
+}
+
+// Panels and taskbars anywhere, appearing under the running program: the
+// window lies over the work area, so the ants' feet are on its last row.
+TEST_F(Colony, WhereverThePanelsAreTheFeetStandOnTheWorkAreasLastRow) {
+  const int w = width;
+  const int h = static_cast<int>(tk::ScreenHeight() / 15);
+  const tk::testing::PixelRect rows[] = {
+      {0, 0, w, h - 30},   // a panel at the bottom
+      {0, 30, w, h - 30},  // at the top
+      {0, 30, w, h - 60},  // one at the top and one at the bottom
+      {0, 100, w, h - 100},
+      {48, 0, w - 48, h},  // a taskbar at the left: the ants still cross the screen
+      {0, 0, w - 48, h},   // at the right
+      {0, 0, w, h},        // none
+  };
+  Place({Ant(3000, 20, 0), Ant(6000, -36, 3)});
+  for (const tk::testing::PixelRect& area : rows) {
+    SCOPED_TRACE(::testing::Message()
+                 << area.x << "," << area.y << " " << area.width << "x" << area.height);
+    tk::testing::FakeWorkArea(area);
+    Tick();
+    ASSERT_TRUE(WindowSettlesOn(*form, 0, static_cast<float>(area.y * 15), tk::ScreenWidth(),
+                                static_cast<float>(area.height * 15)));
+    EXPECT_EQ(form->GroundY, area.height * 15 - 510);
+    const Mask shape = WindowShape(*form);
+    ASSERT_FALSE(shape.empty());
+    int lowest = 0;
+    for (const Pixel& p : shape) lowest = std::max(lowest, p.second);
+    EXPECT_EQ(tk::testing::ClientRect(*form).y + lowest, area.y + area.height - 1)
+        << "the feet on the screen's row";
+  }
+  tk::testing::FakeWorkArea(std::nullopt);
+  Tick();
+  EXPECT_TRUE(WindowSettlesOn(*form, 0, tk::WorkAreaTop(), tk::ScreenWidth(),
+                              static_cast<float>(mod_RGN_UserFunction::GetCanvasHeight())));
 }
 
 TEST_F(Colony, AnAntWhollyOffTheCanvasLeavesNothingVisible) {

@@ -25,7 +25,8 @@ namespace pelto::tk::backend {
 
 // ---- Application -------------------------------------------------------
 // qt/app_qt.cpp, qt/session_qt.cpp, qt/desktop_qt.cpp;
-// win32/app_win32.cpp, win32/events_win32.cpp, win32/form_win32.cpp.
+// win32/app_win32.cpp, win32/events_win32.cpp, win32/form_win32.cpp,
+// win32/desktop_win32.cpp.
 //
 // toolkit.h, listed:
 //   Application::Application(argc, argv)  connects to the window system;
@@ -37,6 +38,10 @@ namespace pelto::tk::backend {
 //   ScreenWidth(), ScreenHeight()    the primary screen, twips
 //   TwipsPerPixelX(), TwipsPerPixelY()  by TwipsPerPixelAt(the screen's DPI)
 //   SetAppIcon(bitmap)               the icon of every window of ours
+
+// The primary screen's work area in pixels as the window system has it now
+// (the screen less the panels or the taskbar, wherever they are).
+detail::PixelArea PlatformWorkArea();
 
 // Runs the platform's event loop until QuitMainLoop; returns its status.
 int RunMainLoop();

@@ -1,20 +1,33 @@
-// The desktop under the program: its changes and its units.
+// The desktop under the program: its changes, its work area and its units.
 #include <cmath>
+#include <optional>
 
 #include "toolkit/common/backend_contract.h"
+#include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
 
 namespace pelto::tk {
 
 namespace {
 std::uint64_t desktop_changes = 0;
-}
+std::optional<detail::PixelArea> faked_work_area;
+}  // namespace
 
 std::uint64_t DesktopChanges() { return desktop_changes; }
+
+float WorkAreaTop() { return static_cast<float>(detail::WorkArea().y) * TwipsPerPixelY(); }
+
+void testing::FakeWorkArea(std::optional<PixelRect> area) {
+  faked_work_area.reset();
+  if (area) faked_work_area = detail::PixelArea{area->x, area->y, area->width, area->height};
+  detail::NoteDesktopChange();
+}
 
 namespace detail {
 
 void NoteDesktopChange() { ++desktop_changes; }
+
+PixelArea WorkArea() { return faked_work_area ? *faked_work_area : backend::PlatformWorkArea(); }
 
 float TwipsPerPixelAt(double dpi) {
   if (!(dpi > 0)) dpi = 96;

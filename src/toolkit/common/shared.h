@@ -40,6 +40,13 @@ bool& MainLoopRunning();
 void RunLoad(Form& form);
 // The window system reported a change of the desktop's layout.
 void NoteDesktopChange();
+// The primary screen's work area in pixels: the window system's
+// (backend::PlatformWorkArea), or the one a test put in its place
+// (testing::FakeWorkArea).
+struct PixelArea {
+  int x = 0, y = 0, width = 0, height = 0;
+};
+PixelArea WorkArea();
 // Twips to whole pixels by the program's one rule (both rounded half to
 // even, the quotient truncated), so that a window, a picture and a shape
 // placed at one position always line up.

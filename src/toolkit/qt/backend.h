@@ -113,7 +113,6 @@ class OutsideClicks {
   QPointer<QWidget> catcher_;
 };
 int CaptionHeightPixels();
-QRect AvailablePixels();
 
 // Event delivery, deferred destruction and units are shared by every backend.
 using namespace tk::backend;

@@ -1,5 +1,6 @@
 // The desktop under the program as Qt's screens report it: its changes (on
-// X11 they follow RandR and the window manager's _NET_WORKAREA) and its DPI.
+// X11 they follow RandR and the window manager's _NET_WORKAREA), its work
+// area and its DPI.
 #include <QGuiApplication>
 #include <QScreen>
 
@@ -34,6 +35,13 @@ void WatchDesktop() {
 }  // namespace pelto::tk::qt
 
 namespace pelto::tk {
+
+// On X11 Qt follows the window manager's _NET_WORKAREA.
+detail::PixelArea backend::PlatformWorkArea() {
+  QScreen* s = QGuiApplication::primaryScreen();
+  const QRect r = s ? s->availableGeometry() : QRect(0, 0, 640, 480);
+  return {r.x(), r.y(), r.width(), r.height()};
+}
 
 float TwipsPerPixelX() {
   QScreen* s = QGuiApplication::primaryScreen();

@@ -17,11 +17,6 @@ int CaptionHeightPixels() {
   return QApplication::style() ? QApplication::style()->pixelMetric(QStyle::PM_TitleBarHeight) : 20;
 }
 
-QRect AvailablePixels() {
-  QScreen* s = QGuiApplication::primaryScreen();
-  return s ? s->availableGeometry() : QRect(0, 0, 640, 480);
-}
-
 }  // namespace pelto::tk::qt
 
 namespace pelto::tk::gdi {
@@ -262,7 +257,7 @@ int GetSystemMetrics(int index) {
     case SM_CYCAPTION:
       return qt::CaptionHeightPixels();
     case SM_CYFULLSCREEN:
-      return qt::AvailablePixels().height() - qt::CaptionHeightPixels();
+      return detail::WorkArea().height - qt::CaptionHeightPixels();
     default:
       return 0;
   }

@@ -210,20 +210,9 @@ int SetWindowRgn(HWND wnd, HRGN rgn, BOOL redraw) {
 }
 
 int GetSystemMetrics(int index) {
-  if (index == SM_CYFULLSCREEN) {
-    // What Windows reports, the work area less one caption bar, from its
-    // parts: Wine's own figure runs past the bottom of the work area. The
-    // primary monitor's work area is the one Windows keeps; Wine keeps it
-    // too across display changes, where its SPI_GETWORKAREA stays as first
-    // asked.
-    ::MONITORINFO info{};
-    info.cbSize = sizeof info;
-    if (::GetMonitorInfoW(::MonitorFromPoint(::POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY), &info))
-      return info.rcWork.bottom - info.rcWork.top - ::GetSystemMetrics(SM_CYCAPTION);
-    ::RECT work;
-    if (::SystemParametersInfoW(SPI_GETWORKAREA, 0, &work, 0))
-      return work.bottom - work.top - ::GetSystemMetrics(SM_CYCAPTION);
-  }
+  // What Windows reports, the work area less one caption bar, from its
+  // parts: Wine's own figure runs past the bottom of the work area.
+  if (index == SM_CYFULLSCREEN) return detail::WorkArea().height - ::GetSystemMetrics(SM_CYCAPTION);
   return ::GetSystemMetrics(index);
 }
 
