@@ -137,10 +137,20 @@ sample() {
 }
 
 DIALOGS_MADE=0 COUNTS_MADE=0 NOW_COUNT=30
+# As with the counts: when the dialog does not open, the menu is closed and
+# the entry chosen again.
 open_dialog() {
-  menu_open
-  xdotool key Up Up Return  # from the bottom: 終了, then バージョン情報
-  "$PELTO_PROBE" find --name 'バージョン情報' --timeout 5000 >/dev/null || fail "the dialog did not open"
+  local tries
+  for tries in 1 2 3 4; do
+    ((tries < 4)) || fail "three tries at opening the dialog opened none"
+    menu_open
+    xdotool key Up Up Return  # from the bottom: 終了, then バージョン情報
+    "$PELTO_PROBE" find --name 'バージョン情報' --timeout 5000 >/dev/null && break
+    MISSES=$((MISSES + 1))
+    say "soak: the dialog did not open; closing the menu and choosing again"
+    xdotool key Escape Escape
+    wait_for 5 "the menu to close" menu_closed
+  done
   ((pause == 0)) || sleep 1
   xdotool key Return  # OK is the default button
   wait_for 5 "the dialog to close" dialog_gone
@@ -235,7 +245,7 @@ $(row "X pixmap bytes" pixmap_bytes)
 $(row "X other bytes" other_bytes)
 
 Peak resident memory (VmHWM): $peak kB. Menu steps that did nothing and were tried again (a
-right press that opened no menu, a submenu that did not open): $MISSES.
+right press that opened no menu, a submenu or the dialog that did not open): $MISSES.
 EOF
 ((${#MILESTONES[@]})) || exit 0
 echo
