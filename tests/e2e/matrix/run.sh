@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # run.sh DESKTOP: every scenario of scenarios.sh on one desktop of the
-# matrix (desktops/DESKTOP.sh), on an X server of its own. One program start
-# serves the scenarios in turn; after a scenario that failed, the program
-# starts afresh for the next. Each scenario ends as one of
+# matrix (desktops/DESKTOP.sh), on a server of its own (an X server, or a
+# Wayland compositor run headless). One program start serves the scenarios
+# in turn; after a scenario that failed or ended it, the next starts on a
+# fresh one. Each scenario ends as one of
 #   pass / n/a: reason (the desktop cannot offer it) / known failure: reason
 #   (listed in known-failures) / FAIL
 # and the run fails on any FAIL, and on a listed known failure that passes.
@@ -54,42 +55,68 @@ wm_adopt() {
 
 pelto_stop() {
   [[ -n ${PELTO_PID:-} ]] || return 0
-  kill "$PELTO_PID" 2>/dev/null || true
-  local end=$((SECONDS + 5))
-  while [[ ! -e $E2E_OUT/pelto.rc ]] && ((SECONDS < end)); do sleep 0.05; done
+  local rc=$E2E_OUT/pelto.rc end=$((SECONDS + 5))
+  [[ ${DESK_KIND:-x11} == wayland ]] && rc=$RUN/pelto.rc
+  # Ended already, its number may be another process's by now.
+  [[ -e $rc ]] || kill "$PELTO_PID" 2>/dev/null || true
+  while [[ ! -e $rc ]] && ((SECONDS < end)); do sleep 0.05; done
   forget_pid "$PELTO_PID"
   PELTO_PID=''
 }
 
 # The program as a scenario expects it: running, its menu and dialog shut.
 pelto_fresh() {
-  pelto_running 2>/dev/null && menu_closed && dialog_gone && return 0
+  if [[ ${DESK_KIND:-x11} == wayland ]]; then
+    [[ -n ${PELTO_PID:-} ]] && pelto_alive && [[ -z $(menus) ]] && return 0
+    pelto_stop
+    wl_pelto_start
+    return 0
+  fi
+  [[ -n ${PELTO_PID:-} ]] && pelto_running 2>/dev/null && menu_closed && dialog_gone && return 0
   pelto_stop
   pelto_start "$E2E_OUT"
 }
 
-e2e_init "matrix-$desk"
-# Window managers and panels keep their settings under HOME too.
-export HOME=$E2E_OUT/home
-mkdir -p "$HOME"
-say "desktop: $DESK_INFO"
-xserver_start "$DESK_SIZE" "$E2E_OUT"
-desk_up "$E2E_OUT"
-xsetroot -solid "$E2E_BG"
-WORK_H=$(desktop_work_h)
-if ((WORK_H < SCREEN_H)); then
-  # Painted: more than one colour, or for a plain panel (DESK_PLAIN_PANEL)
-  # not the root's.
-  plain=()
-  [[ -n ${DESK_PLAIN_PANEL:-} ]] && plain=(--not "${E2E_BG#\#}")
-  wait_for 10 "the panel to be painted" "$PELTO_PROBE" settled "$WORK_H" $((SCREEN_H - 1)) "${plain[@]}"
-fi
-"$PELTO_PROBE" snap "$E2E_OUT/base.ppm"
-say "screen ${SCREEN_W}x$SCREEN_H, work area height $WORK_H"
+PELTO_PID=''
+case ${DESK_KIND:-x11} in
+x11)
+  e2e_init "matrix-$desk"
+  # Window managers and panels keep their settings under HOME too.
+  export HOME=$E2E_OUT/home
+  mkdir -p "$HOME"
+  say "desktop: $DESK_INFO"
+  xserver_start "$DESK_SIZE" "$E2E_OUT"
+  desk_up "$E2E_OUT"
+  xsetroot -solid "$E2E_BG"
+  WORK_H=$(desktop_work_h)
+  if ((WORK_H < SCREEN_H)); then
+    # Painted: more than one colour, or for a plain panel (DESK_PLAIN_PANEL)
+    # not the root's.
+    plain=()
+    [[ -n ${DESK_PLAIN_PANEL:-} ]] && plain=(--not "${E2E_BG#\#}")
+    wait_for 10 "the panel to be painted" "$PELTO_PROBE" settled "$WORK_H" $((SCREEN_H - 1)) "${plain[@]}"
+  fi
+  "$PELTO_PROBE" snap "$E2E_OUT/base.ppm"
+  ;;
+wayland)
+  # The compositor and its clients run as a user of the test's own, and are
+  # seen and driven through the compositor (../wayland/lib.sh).
+  source "$here/../wayland/lib.sh"
+  wl_init "matrix-$desk"
+  say "desktop: $DESK_INFO"
+  desk_up
+  wl_desktop
+  ;;
+none)
+  # Nothing here can be checked: every scenario says why.
+  e2e_init "matrix-$desk"
+  say "desktop: $DESK_INFO"
+  ;;
+esac
+say "screen ${SCREEN_W:-?}x${SCREEN_H:-?}, work area height ${WORK_H:-?}"
 
 failed=()
 known=()
-PELTO_PID=''
 for sc in "${SCENARIOS[@]}"; do
   reason=$(known_failure "$sc")
   if [[ -n ${NA[$sc]:-} ]]; then
@@ -98,6 +125,9 @@ for sc in "${SCENARIOS[@]}"; do
     continue
   fi
   say "-- $desk $sc"
+  scenario=sc_$sc
+  [[ ${DESK_KIND:-x11} == wayland ]] && scenario=wl_sc_$sc
+  declare -F "$scenario" >/dev/null || { say "FAIL: no scenario $scenario"; failed+=("$sc"); continue; }
   pelto_fresh
   rc=0
   set +e
@@ -106,7 +136,7 @@ for sc in "${SCENARIOS[@]}"; do
     E2E_SCENARIO=$sc
     E2E_PIDS=()
     trap 'desktop_stop' EXIT
-    "sc_$sc"
+    "$scenario"
   )
   rc=$?
   set -e
@@ -129,7 +159,10 @@ for sc in "${SCENARIOS[@]}"; do
     # The next scenario starts from a sound desktop: a fresh program, and
     # the window manager back if the scenario left it gone.
     pelto_stop
-    if [[ -n $WM_PID ]] && ! kill -0 "$WM_PID" 2>/dev/null; then desk_wm_start; fi
+    if [[ -n $WM_PID ]] && ! kill -0 "$WM_PID" 2>/dev/null; then
+      desk_wm_start
+      wait_for 20 "the window manager to manage the screen again" wm_running
+    fi
   fi
 done
 pelto_stop

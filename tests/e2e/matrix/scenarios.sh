@@ -3,7 +3,7 @@
 # desktops/NAME.sh started, with the program already running (WIN), and
 # leaves no window of its own behind. Sourced by run.sh after ../lib.sh.
 
-SCENARIOS=(ants taskbar on_top clickthrough focus menu dialog workspaces remap wm_restart exit)
+SCENARIOS=(ants taskbar on_top clickthrough focus menu keys dialog workspaces remap wm_restart menu_buttons exit)
 
 # ---- helpers ------------------------------------------------------------------
 
@@ -122,6 +122,7 @@ kept() {
   wait_for 5 "$what: the skip-taskbar state ($(wm_state))" skip_taskbar_or_unmanaged
   wait_for 5 "$what: undecorated" undecorated
   wait_for 5 "$what: no taskbar button" tasks_unchanged
+  wait_for 5 "$what: the window laid out at 0 0 $SCREEN_W $WORK_H ($(window_geometry "$WIN"))" window_at "$WIN" "0 0 $SCREEN_W $WORK_H"
   count_ants 10
   ((ANTS_SEEN > 0)) || fail "$what: no ant to be seen"
   ok "$what: shown, ${ANTS_SEEN} ants on the work area's bottom row, undecorated, no taskbar button"
@@ -253,59 +254,34 @@ sc_focus() {
 }
 
 # A right press on an ant opens the menu at the pointer while the ants wait;
-# Esc closes it; a count is chosen with the mouse and with the keyboard; a
-# click outside it, on the desktop or on another window, closes it, and the
-# ants walk on.
+# a click outside it, on the desktop or on another window, closes it and
+# the ants walk on from where they stood; ５匹 and １０匹 chosen with the mouse.
 sc_menu() {
   count_ants 10
   menu_open
   local px=${MENU_AT% *} py=${MENU_AT#* } mx my mw mh
   read -r _ mx my mw mh <<<"$POPUP"
+  # A corner at the pointer, or moved along a side to fit on the screen.
   { ((px - mx <= 2 && mx - px <= 2)) || ((px - mx - mw <= 2 && mx + mw - px <= 2)) ||
     ((mx + mw == SCREEN_W && mx <= px)) || ((mx == 0 && px <= mw)); } &&
-    { ((py - my <= 2 && my - py <= 2)) || ((py - my - mh <= 2 && my + mh - py <= 2)); } ||
+    { ((py - my <= 2 && my - py <= 2)) || ((py - my - mh <= 2 && my + mh - py <= 2)) ||
+      (((my + mh == WORK_H || my + mh == SCREEN_H) && my <= py)); } ||
     fail "the menu (${mw}x$mh at $mx,$my) does not open at the pointer ($px,$py)"
   ok "a right press on an ant ($MENU_AT) opens the menu at the pointer (${mw}x$mh at $mx,$my)"
   frame "$E2E_OUT/menu-1.ppm"
   frame_sound "with the menu open"
-  local paused=${F[placements]}
+  local paused=${F[placements]} start
   sleep 0.5
   frame
   [[ ${F[placements]} == "$paused" ]] || fail "an ant moved while the menu was open: $paused -> ${F[placements]}"
   ok "no ant moves while the menu is open (0.5 s)"
-  local start
-  start=$(date +%s%N)
-  xdotool key Escape
-  wait_for 5 "Esc to close the menu" menu_closed
-  walked_on_from "after Esc" "$paused" "$start"
-
-  # With the mouse: hover "数", the first entry, then click the second entry
-  # of its submenu of five equally high entries: ５匹.
-  frame
-  local before=${F[placements]} sub sx sy sw sh
-  menu_open
-  read -r _ mx my mw mh <<<"$POPUP"
-  xdotool mousemove $((mx + mw / 2)) $((my + 12))
-  wait_for 5 "the submenu 数 to open under the mouse" popups_at_least 2
-  sub=$("$PELTO_PROBE" popups --class "$PELTO_CLASS" | grep -v "^${POPUP%% *} " | head -n 1)
-  read -r _ sx sy sw sh <<<"$sub"
-  xdotool mousemove $((sx + sw / 2)) $((sy + sh * 3 / 10)) click 1
-  wait_for 5 "the menu to close" menu_closed
-  count_ants 5 20
-  ((ANTS_SEEN == 5)) || fail "after choosing ５匹 with the mouse saw at most $ANTS_SEEN ants ($FRAME_LINE)"
-  [[ ${F[placements]} != "$before" ]] || fail "after choosing 5 the ants stand where they stood"
-  ok "５匹 chosen with the mouse gives five ants"
-  choose_count 10
-  count_ants 10 20
-  ((ANTS_SEEN == 10)) || fail "after choosing １０匹 with the keyboard saw at most $ANTS_SEEN ants"
-  ok "１０匹 chosen with the keyboard gives ten ants"
 
   # A click outside: on the bare desktop far away, then on another window.
-  local where x y
+  local where x y n entry
   user_window $((SCREEN_W - 420)) 60 400 200
   for where in desktop window; do
     if [[ $where == desktop ]]; then x=200 y=$((WORK_H / 2)); else x=$((UX + UW / 2)) y=$((UY + UH / 2)); fi
-    menu_open
+    [[ $where == desktop ]] || menu_open
     frame
     paused=${F[placements]}
     start=$(date +%s%N)
@@ -315,6 +291,80 @@ sc_menu() {
     walked_on_from "after a click on the $where outside the menu" "$paused" "$start"
   done
   user_window_close
+
+  # With the mouse: hover "数", the first entry, then click an entry of its
+  # submenu of five equally high ones (the second is ５匹, the third １０匹).
+  for n in 5 10; do
+    frame
+    local before=${F[placements]} sub sx sy sw sh
+    menu_open
+    read -r _ mx my mw mh <<<"$POPUP"
+    xdotool mousemove $((mx + mw / 2)) $((my + 12))
+    wait_for 5 "the submenu 数 to open under the mouse" popups_at_least 2
+    sub=$("$PELTO_PROBE" popups --class "$PELTO_CLASS" | grep -v "^${POPUP%% *} " | head -n 1)
+    read -r _ sx sy sw sh <<<"$sub"
+    entry=$((n == 5 ? 3 : 5))
+    xdotool mousemove $((sx + sw / 2)) $((sy + sh * entry / 10)) click 1
+    wait_for 5 "the menu to close" menu_closed
+    count_ants "$n" 20
+    ((ANTS_SEEN == n)) || fail "after choosing $n with the mouse saw at most $ANTS_SEEN ants ($FRAME_LINE)"
+    [[ ${F[placements]} != "$before" ]] || fail "after choosing $n the ants stand where they stood"
+    ok "$n chosen with the mouse gives $n ants"
+  done
+}
+
+# The keyboard in the menu: Esc closes it and the ants walk on from where
+# they stood; a count is chosen with the arrow keys and Enter.
+sc_keys() {
+  count_ants 10
+  menu_open
+  frame
+  local paused=${F[placements]} start
+  start=$(date +%s%N)
+  xdotool key Escape
+  wait_for 5 "Esc to close the menu" menu_closed
+  walked_on_from "after Esc" "$paused" "$start"
+  choose_count 5
+  count_ants 5 20
+  ((ANTS_SEEN == 5)) || fail "after choosing ５匹 with the keyboard saw at most $ANTS_SEEN ants"
+  choose_count 10
+  count_ants 10 20
+  ((ANTS_SEEN == 10)) || fail "after choosing １０匹 with the keyboard saw at most $ANTS_SEEN ants"
+  ok "５匹 and １０匹 chosen with the keyboard give five and ten ants"
+}
+
+# Only the left button chooses a menu entry: a right press on an ant,
+# dragged with the button held over "終了" and released there, chooses
+# nothing, and neither does a right click on it; a left click on it ends
+# the program with status 0.
+sc_menu_buttons() {
+  count_ants 10
+  local at= mx my mw mh ex ey start
+  for _ in 1 2 3 4 5; do
+    at=$("$PELTO_PROBE" press "$WIN" 3 --keep) && break
+    sleep 0.2
+  done
+  [[ -n $at && $at != none ]] || fail "found no ant pixel to press"
+  wait_for 5 "a right press on an ant at $at to open the menu" popups_at_least 1
+  read -r _ mx my mw mh <<<"$("$PELTO_PROBE" popups --class "$PELTO_CLASS" | head -n 1)"
+  # "終了" is the last entry, at the bottom of the menu.
+  ex=$((mx + mw / 2)) ey=$((my + mh - 10))
+  xdotool mousemove "$ex" "$ey"
+  sleep 0.2
+  xdotool mouseup 3
+  still_open "a right press dragged over 終了 and released there"
+  xdotool click 3
+  still_open "a right click on 終了"
+  start=$(date +%s%N)
+  xdotool click 1
+  wait_for 5 "a left click on 終了 to end pelto" test -e "$E2E_OUT/pelto.rc"
+  expect_clean_exit "a left click on 終了" "$start"
+}
+still_open() {
+  sleep 0.5
+  pelto_running || fail "$1 ended the program (status $(cat "$E2E_OUT/pelto.rc" 2>/dev/null))"
+  menu_closed && fail "$1 closed the menu"
+  ok "$1 chooses nothing: the menu stays open, pelto runs on"
 }
 
 # The version dialog: it opens centred on the screen, in front of the ants,
@@ -510,3 +560,30 @@ sc_exit() {
   wait_for 5 "pelto to end after a 150 ms click on a foot at $at" test -e "$E2E_OUT/pelto.rc"
   expect_clean_exit "a 150 ms click on a foot ($at)" "$start"
 }
+
+# ---- the scenarios on a Wayland compositor ---------------------------------------
+# The same scenarios where the probes see and press through the compositor
+# (../wayland/lib.sh): its screenshots, its pointer, a native Wayland window
+# beneath the ants.
+
+wl_sc_ants() { wl_check_window; }
+wl_sc_clickthrough() {
+  wl_check_native_through
+  wl_check_x11_beneath
+}
+# An X11 window over the screen's lower half, activated by the compositor
+# when it maps and clicked into: the ants stay clean on top of it.
+wl_sc_on_top() {
+  catcher_start 0 $((SCREEN_H / 2)) "$SCREEN_W" $((SCREEN_H - SCREEN_H / 2))
+  click $((SCREEN_W / 2)) $((SCREEN_H / 2 + 40)) 2
+  wait_catch 5 || fail "the click into the X11 window did not reach it"
+  ants_clean "over an activated X11 window" 10 --rows $((WORK_H - 40))
+}
+# A right press opens the menu; a click beside the ants on their row closes
+# it, and so does a click on the native window, which does not get it.
+wl_sc_menu() {
+  wl_check_menu
+  wl_check_menu_outside
+}
+wl_sc_menu_buttons() { wl_check_menu_choice; }
+wl_sc_exit() { wl_check_exit; }

@@ -88,11 +88,14 @@ pointer_start() {
   [[ $WL_POINTER == pointer ]] && size=("$SCREEN_W" "$SCREEN_H")
   coproc PTR { as_user "$RUN/bin/pelto_wl_probe" "$WL_POINTER" "${size[@]}" 2>"$RUN/pointer.log"; }
   E2E_PIDS+=("$PTR_PID")
+  # Copies of its pipes that subshells keep (bash closes a coprocess's own
+  # there): the matrix runs each scenario in one.
+  exec {PTR_TO}>&"${PTR[1]}" {PTR_FROM}<&"${PTR[0]}"
 }
 ptr() {
   local reply
-  echo "$*" >&"${PTR[1]}" || fail "the pointer probe has gone (see $RUN/pointer.log)"
-  read -r -t 5 reply <&"${PTR[0]}" || fail "the pointer probe did not answer '$*'"
+  echo "$*" >&"$PTR_TO" || fail "the pointer probe has gone (see $RUN/pointer.log)"
+  read -r -t 5 reply <&"$PTR_FROM" || fail "the pointer probe did not answer '$*'"
 }
 # click X Y BUTTON: a press held for a moment, as a person's is; then the
 # pointer goes to the top left corner, out of the screenshots' way. It comes
@@ -248,7 +251,15 @@ wl_desktop() {
 # The course, the same on every compositor, on wl_desktop. Needs shoot FILE.
 wl_checks() {
   sleep 3
-  ((WL_SHOTS == 0)) || ants_clean "after three seconds" 10
+  wl_check_window
+  wl_check_native_through
+  wl_check_x11_beneath
+}
+
+# Ten clean ants on the work area's bottom (where the compositor takes
+# screenshots for us), on a layer surface or a strip of an X window.
+wl_check_window() {
+  ((WL_SHOTS == 0)) || ants_clean "the ants" 10
 
   # The native window covers only the rows the ants use, at the work area's
   # bottom, the screen wide (a layer surface: no X window at all).
@@ -262,9 +273,11 @@ wl_checks() {
     ((WIN_H <= 35)) || fail "the ants' window is $WIN_H rows high, more than the ants' 35"
     ok "the ants' window: ${WIN_W}x$WIN_H at 0,$WIN_Y, ending on the work area's bottom row ($WORK_H)"
   fi
+}
 
-  # Clicks away from the ants reach the native window: far off, and on the
-  # row just above the ants' strip.
+# Clicks away from the ants reach the native window: far off, on the row
+# just above the ants' strip, and just beside an ant.
+wl_check_native_through() {
   click 640 100 2
   wait_for 5 "a click far from the ants to reach the native Wayland window" native_got 640 100
   local at x y top
@@ -290,11 +303,13 @@ wl_checks() {
   done
   ((got)) || fail "no click just beside an ant reached the native Wayland window"
   ok "a click just beside an ant ($x,$y) reaches the native Wayland window"
+}
 
-  # An X11 window beneath the right half of the strip, activated by the
-  # compositor when it maps: the ants stay on top of it and of the native
-  # window, and a click beside an ant over it reaches it.
-  local half=$((SCREEN_W / 2))
+# An X11 window beneath the right half of the strip, activated by the
+# compositor when it maps: the ants stay on top of it and of the native
+# window, and clicks beside an ant over it and far from the ants reach it.
+wl_check_x11_beneath() {
+  local half=$((SCREEN_W / 2)) tries got at x y
   catcher_start $half $((SCREEN_H / 2)) $((SCREEN_W - half)) $((SCREEN_H - SCREEN_H / 2))
   ((WL_SHOTS == 0)) || ants_clean "with an X11 window activated" 10 --rows $((WORK_H - 40))
   got=0
