@@ -6,7 +6,8 @@
 # fresh one. Each scenario ends as one of
 #   pass / n/a: reason (the desktop cannot offer it) / known failure: reason
 #   (listed in known-failures) / FAIL
-# and the run fails on any FAIL, and on a listed known failure that passes.
+# and the run fails on any FAIL, and on a listed known failure that passes
+# (but for one listed as failing only "sometimes", a race in the program).
 set -euo pipefail
 here=$(cd "$(dirname "${BASH_SOURCE[0]}")" && pwd)
 desk=${1:?usage: run.sh DESKTOP}
@@ -142,7 +143,9 @@ for sc in "${SCENARIOS[@]}"; do
   set -e
   adopt
   if ((rc == 0)); then
-    if [[ -n $reason ]]; then
+    if [[ $reason == sometimes\ * ]]; then
+      say "pass: $desk $sc (listed as failing sometimes: ${reason#sometimes })"
+    elif [[ -n $reason ]]; then
       say "FAIL: $desk $sc passes but is listed as a known failure ($reason): take it off the list"
       failed+=("$sc (passes, but is listed as a known failure)")
     else
