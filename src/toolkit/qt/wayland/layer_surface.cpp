@@ -17,8 +17,11 @@
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <numeric>
 
+#include "fractional-scale-v1-client-protocol.h"
 #include "toolkit/toolkit.h"
+#include "viewporter-client-protocol.h"
 #include "wlr-layer-shell-unstable-v1-client-protocol.h"
 
 namespace pelto::tk::qt::wl {
@@ -40,6 +43,11 @@ struct LayerSurface::Globals {
   wl_pointer* pointer = nullptr;
   wl_surface* surface = nullptr;
   zwlr_layer_surface_v1* layer = nullptr;
+  wp_viewporter* viewporter = nullptr;
+  wp_fractional_scale_manager_v1* fractions = nullptr;
+  wp_viewport* viewport = nullptr;
+  wp_fractional_scale_v1* fraction = nullptr;
+  std::uint32_t preferred = 0;  // the compositor's scale for the surface, in 120ths
   struct Output {
     wl_output* output;
     std::uint32_t name;
@@ -59,7 +67,7 @@ struct LayerSurface::Buffer {
   void* data = nullptr;
   std::size_t bytes = 0;
   int width = 0, height = 0;  // the surface's, in its own pixels
-  int scale = 1;              // each of them this many buffer pixels across
+  int scale = 120;            // buffer pixels across 120 of them
   bool busy = false;          // the compositor holds it
   bool stale = false;         // of an old size: dropped once released
   QRegion missed;             // changed since it was last drawn
@@ -67,8 +75,11 @@ struct LayerSurface::Buffer {
     if (buffer) wl_buffer_destroy(buffer);
     if (data) munmap(data, bytes);
   }
+  // Where the surface's pixel v starts in the buffer: every pixel of the
+  // buffer belongs to one of the surface's, in their own colour.
+  int Map(int v) const { return v * scale / 120; }
   QImage Image() {
-    return QImage(static_cast<uchar*>(data), width * scale, height * scale, width * scale * 4,
+    return QImage(static_cast<uchar*>(data), Map(width), Map(height), Map(width) * 4,
                   QImage::Format_ARGB32_Premultiplied);
   }
 };
@@ -90,6 +101,12 @@ struct Listeners {
     else if (is(zwlr_layer_shell_v1_interface))
       g.shell = static_cast<zwlr_layer_shell_v1*>(
           wl_registry_bind(r, name, &zwlr_layer_shell_v1_interface, 1));
+    else if (is(wp_viewporter_interface))
+      g.viewporter =
+          static_cast<wp_viewporter*>(wl_registry_bind(r, name, &wp_viewporter_interface, 1));
+    else if (is(wp_fractional_scale_manager_v1_interface))
+      g.fractions = static_cast<wp_fractional_scale_manager_v1*>(
+          wl_registry_bind(r, name, &wp_fractional_scale_manager_v1_interface, 1));
     else if (is(wl_output_interface)) {
       auto* o = static_cast<wl_output*>(
           wl_registry_bind(r, name, &wl_output_interface, std::min<std::uint32_t>(version, 2)));
@@ -136,6 +153,13 @@ struct Listeners {
     s.FollowScale();
   }
   static constexpr wl_surface_listener kSurface = {SurfaceEnter, SurfaceLeave};
+
+  static void Preferred(void* data, wp_fractional_scale_v1*, std::uint32_t scale) {
+    auto& s = *static_cast<LayerSurface*>(data);
+    s.g_->preferred = scale;
+    s.FollowScale();
+  }
+  static constexpr wp_fractional_scale_v1_listener kFraction = {Preferred};
 
   static void Configure(void* data, zwlr_layer_surface_v1*, std::uint32_t serial, std::uint32_t w,
                         std::uint32_t) {
@@ -239,12 +263,19 @@ bool LayerSurface::Connect(int height) {
   wl_seat_add_listener(g.seat, &Listeners::kSeat, this);
   g.surface = wl_compositor_create_surface(g.compositor);
   wl_surface_add_listener(g.surface, &Listeners::kSurface, this);
+  // A fractional scale needs both: the compositor's word for it, and a
+  // buffer of the output's pixels shown at the surface's size.
+  if (g.viewporter && g.fractions) {
+    g.viewport = wp_viewporter_get_viewport(g.viewporter, g.surface);
+    g.fraction = wp_fractional_scale_manager_v1_get_fractional_scale(g.fractions, g.surface);
+    wp_fractional_scale_v1_add_listener(g.fraction, &Listeners::kFraction, this);
+  }
   g.layer = zwlr_layer_shell_v1_get_layer_surface(g.shell, g.surface, nullptr, kLayerTop, "pelto");
   zwlr_layer_surface_v1_add_listener(g.layer, &Listeners::kLayer, this);
   zwlr_layer_surface_v1_set_anchor(g.layer, kAnchorBottom | kAnchorLeft | kAnchorRight);
   zwlr_layer_surface_v1_set_keyboard_interactivity(g.layer, 0);
-  height_ = std::max(1, height);
-  zwlr_layer_surface_v1_set_size(g.layer, 0, static_cast<std::uint32_t>(height_));
+  rows_ = std::max(1, height);
+  Resize();
   // Nothing takes the pointer until the first frame says where the ants are.
   wl_region* none = wl_compositor_create_region(g.compositor);
   wl_surface_set_input_region(g.surface, none);
@@ -280,6 +311,10 @@ LayerSurface::~LayerSurface() {
   Globals& g = *g_;
   QObject::disconnect(g.about_to_block);
   buffers_.clear();
+  if (g.fraction) wp_fractional_scale_v1_destroy(g.fraction);
+  if (g.viewport) wp_viewport_destroy(g.viewport);
+  if (g.fractions) wp_fractional_scale_manager_v1_destroy(g.fractions);
+  if (g.viewporter) wp_viewporter_destroy(g.viewporter);
   if (g.layer) zwlr_layer_surface_v1_destroy(g.layer);
   if (g.surface) wl_surface_destroy(g.surface);
   if (g.pointer) wl_pointer_destroy(g.pointer);
@@ -354,14 +389,28 @@ void LayerSurface::Fail() {
 
 void LayerSurface::Place(int height, int above_bottom) {
   height = std::max(1, height);
-  if (height == height_ && above_bottom == above_bottom_) return;
-  if (height != height_)
-    for (auto& b : buffers_) b->stale = true;
-  height_ = height;
-  above_bottom_ = above_bottom;
-  zwlr_layer_surface_v1_set_size(g_->layer, 0, static_cast<std::uint32_t>(height_));
-  zwlr_layer_surface_v1_set_margin(g_->layer, 0, 0, above_bottom_, 0);
+  if (height == rows_ && above_bottom == above_bottom_) return;
+  rows_ = height;
+  if (above_bottom != above_bottom_) {
+    above_bottom_ = above_bottom;
+    zwlr_layer_surface_v1_set_margin(g_->layer, 0, 0, above_bottom_, 0);
+  }
+  Resize();
   input_dirty_ = true;
+}
+
+// At a fractional scale the surface is a whole number of the output's pixels
+// high, or the compositor would stretch its buffer: it takes a few rows more
+// above the form's.
+void LayerSurface::Resize() {
+  int step = 1;
+  if (scale_ % 120 != 0) step = 120 / std::gcd(scale_, 120);
+  const int height = (rows_ + step - 1) / step * step;
+  if (height == height_) return;
+  height_ = height;
+  for (auto& b : buffers_) b->stale = true;
+  changed_ = QRect(0, 0, width_, rows_);
+  zwlr_layer_surface_v1_set_size(g_->layer, 0, static_cast<std::uint32_t>(height_));
 }
 
 void LayerSurface::SetInput(const QRegion& region) {
@@ -385,7 +434,7 @@ LayerSurface::Buffer* LayerSurface::FreeBuffer() {
   b->width = width_;
   b->height = height_;
   b->scale = scale_;
-  const int w = width_ * scale_, h = height_ * scale_;
+  const int w = b->Map(width_), h = b->Map(height_);
   b->bytes = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
   const int fd = memfd_create("pelto-ants", MFD_CLOEXEC);
   if (fd < 0) return nullptr;
@@ -425,30 +474,34 @@ std::optional<QRegion> LayerSurface::Begin(const QRegion& changed) {
   // A new buffer is transparent throughout: it needs only what changed.
   QRegion area = current_->missed.isEmpty() ? changed_ : current_->missed;
   current_->missed = QRegion();
-  return area & QRect(0, 0, width_, height_);
+  return area & QRect(0, 0, width_, rows_);
 }
 
 void LayerSurface::Put(const QImage& image, QPoint at) {
   if (current_ == nullptr) return;
+  const Buffer& b = *current_;
   QImage to = current_->Image();
-  const int k = current_->scale;
-  const QRect r = QRect(at, image.size()) & QRect(0, 0, current_->width, current_->height);
-  const auto bytes = static_cast<std::size_t>(r.width()) * 4 * static_cast<std::size_t>(k);
+  const QPoint in = at + QPoint(0, height_ - rows_);  // on the surface
+  const QRect r = QRect(in, image.size()) & QRect(0, 0, b.width, b.height);
+  if (r.isEmpty()) return;
+  const int x0 = b.Map(r.left()), x1 = b.Map(r.right() + 1);
+  const auto bytes = static_cast<std::size_t>(x1 - x0) * 4;
   for (int y = r.top(); y <= r.bottom(); ++y) {
-    const auto* from = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y - at.y())) +
-                       (r.left() - at.x());
-    auto* row = to.scanLine(y * k) + static_cast<std::size_t>(r.left()) * 4 * k;
-    if (k == 1) {
+    const auto* from = reinterpret_cast<const std::uint32_t*>(image.constScanLine(y - in.y())) +
+                       (r.left() - in.x());
+    const int y0 = b.Map(y), y1 = b.Map(y + 1);
+    if (y0 == y1) continue;
+    auto* row = to.scanLine(y0) + static_cast<std::size_t>(x0) * 4;
+    if (b.scale == 120) {
       std::memcpy(row, from, bytes);
       continue;
     }
-    // Each pixel a whole block of the buffer's: the compositor shows them
-    // one to one, never blended.
+    // Each pixel a block of the buffer's, which the compositor shows one to
+    // one: never blended.
     auto* out = reinterpret_cast<std::uint32_t*>(row);
-    for (int x = 0; x < r.width(); ++x)
-      for (int i = 0; i < k; ++i) *out++ = from[x];
-    for (int i = 1; i < k; ++i)
-      std::memcpy(to.scanLine(y * k + i) + (row - to.scanLine(y * k)), row, bytes);
+    for (int x = r.left(); x <= r.right(); ++x)
+      for (int i = b.Map(x); i < b.Map(x + 1); ++i) *out++ = from[x - r.left()];
+    for (int i = y0 + 1; i < y1; ++i) std::memcpy(to.scanLine(i) + x0 * 4, row, bytes);
   }
 }
 
@@ -461,23 +514,36 @@ void LayerSurface::Commit() {
   }
   if (input_dirty_) {
     wl_region* region = wl_compositor_create_region(g.compositor);
+    const int pad = height_ - rows_;
     for (const QRect& r : input_override_ ? *input_override_ : input_)
-      wl_region_add(region, r.x(), r.y(), r.width(), r.height());
+      wl_region_add(region, r.x(), r.y() + pad, r.width(), r.height());
     wl_surface_set_input_region(g.surface, region);
     wl_region_destroy(region);
     input_dirty_ = false;
   }
-  const int k = current_->scale;
-  if (k != committed_scale_) {
-    wl_surface_set_buffer_scale(g.surface, k);
-    committed_scale_ = k;
+  const Buffer& b = *current_;
+  // A whole scale tells the compositor so; a fractional one shows the
+  // buffer, of the output's pixels, at the surface's size.
+  if (b.scale % 120 == 0) {
+    if (b.scale != committed_scale_) {
+      wl_surface_set_buffer_scale(g.surface, b.scale / 120);
+      if (g.viewport) wp_viewport_set_destination(g.viewport, -1, -1);
+    }
+  } else {
+    if (committed_scale_ % 120 == 0) wl_surface_set_buffer_scale(g.surface, 1);
+    wp_viewport_set_destination(g.viewport, width_, height_);
   }
+  committed_scale_ = b.scale;
   wl_surface_attach(g.surface, current_->buffer, 0, 0);
   if (!attached_) {
-    wl_surface_damage_buffer(g.surface, 0, 0, width_ * k, height_ * k);
+    wl_surface_damage_buffer(g.surface, 0, 0, b.Map(width_), b.Map(height_));
   } else {
-    for (const QRect& r : changed_)
-      wl_surface_damage_buffer(g.surface, r.x() * k, r.y() * k, r.width() * k, r.height() * k);
+    for (QRect r : changed_) {
+      r.translate(0, height_ - rows_);
+      const int x0 = b.Map(r.left()), y0 = b.Map(r.top());
+      wl_surface_damage_buffer(g.surface, x0, y0, b.Map(r.right() + 1) - x0,
+                               b.Map(r.bottom() + 1) - y0);
+    }
   }
   attached_ = true;
   current_->busy = true;
@@ -509,7 +575,7 @@ void LayerSurface::Hide() {
   attached_ = false;
   configured_ = false;
   // What the surface showed is gone; the next show draws it all.
-  for (auto& b : buffers_) b->missed = QRect(0, 0, width_, height_);
+  for (auto& b : buffers_) b->missed = QRect(0, 0, width_, rows_);
 }
 
 // The buffers follow the scale of the outputs the surface is on (before it
@@ -521,10 +587,13 @@ void LayerSurface::FollowScale() {
   for (const auto& o : g.outputs)
     if (g.entered.empty() || std::ranges::find(g.entered, o.output) != g.entered.end())
       scale = std::max(scale, o.scale);
-  if (scale == scale_) return;
-  scale_ = scale;
+  int scale120 = scale * 120;
+  if (g.fraction && g.preferred > 0) scale120 = static_cast<int>(g.preferred);
+  if (scale120 == scale_) return;
+  scale_ = scale120;
   for (auto& b : buffers_) b->stale = true;
-  changed_ = QRect(0, 0, width_, height_);
+  changed_ = QRect(0, 0, width_, rows_);
+  if (g.layer) Resize();
   if (waiting_ || Ready()) {
     if (handlers_.ready) handlers_.ready();
   }
@@ -532,7 +601,7 @@ void LayerSurface::FollowScale() {
 
 std::optional<QPoint> LayerSurface::PointerOnScreen() const {
   if (g_pointer_over != this) return std::nullopt;
-  return g_->at + (handlers_.origin ? handlers_.origin() : QPoint());
+  return g_->at - QPoint(0, height_ - rows_) + (handlers_.origin ? handlers_.origin() : QPoint());
 }
 
 std::optional<QPoint> PointerOnLayer() {

@@ -51,7 +51,7 @@ class LayerSurface {
   void SetInputOverride(std::optional<QRegion> region);
   bool Ready() const;
   int width() const { return width_; }
-  int height() const { return height_; }
+  int height() const { return rows_; }
 
   // One frame: Begin says what must be composed (the changed area and what
   // the buffer it goes to missed while the compositor held it), Put copies
@@ -81,6 +81,7 @@ class LayerSurface {
   bool Roomy();
   Buffer* FreeBuffer();
   void FollowScale();
+  void Resize();
 
   Handlers handlers_;
   std::unique_ptr<Globals> g_;
@@ -93,8 +94,9 @@ class LayerSurface {
   std::optional<QRegion> input_override_;
   bool input_dirty_ = true;
   int width_ = 0, height_ = 0, above_bottom_ = 0;
-  int scale_ = 1;            // the buffers' pixels per surface pixel
-  int committed_scale_ = 1;  // the one the compositor was told
+  int rows_ = 0;               // the form's rows, the surface's lowest
+  int scale_ = 120;            // the buffers' pixels across 120 of the surface's
+  int committed_scale_ = 120;  // the one the compositor was told
   bool configured_ = false;
   bool shown_ = false;
   bool attached_ = false;
