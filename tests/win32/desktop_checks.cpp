@@ -38,12 +38,19 @@ class Dialog : public tk::Form {
   tk::CommandButton& ok;
 };
 
-bool ShownAgain(HWND hwnd) {
-  for (int i = 0; i < 200 && (::IsIconic(hwnd) || !::IsWindowVisible(hwnd)); ++i) {
+bool ShownNow(HWND hwnd) { return !::IsIconic(hwnd) && ::IsWindowVisible(hwnd); }
+
+// Waits up to 2 s for the window to be shown again (and, with in_front, to
+// be the foreground window: the activation can follow the restore).
+bool ShownAgain(HWND hwnd, bool in_front = false) {
+  const auto done = [&] {
+    return ShownNow(hwnd) && (!in_front || ::GetForegroundWindow() == hwnd);
+  };
+  for (int i = 0; i < 200 && !done(); ++i) {
     tk::DoEvents();
     std::this_thread::sleep_for(std::chrono::milliseconds(10));
   }
-  return !::IsIconic(hwnd) && ::IsWindowVisible(hwnd);
+  return done();
 }
 
 bool ChangeNoted(std::uint64_t before) {
@@ -126,7 +133,7 @@ void CheckDesktopChanges() {
     Dialog& d = tk::Get<Dialog>();
     HWND dialog = reinterpret_cast<HWND>(static_cast<UINT_PTR>(d.hwnd()));
     ::ShowWindow(dialog, SW_MINIMIZE);
-    back = ShownAgain(dialog) && ::GetForegroundWindow() == dialog;
+    back = ShownAgain(dialog, true);
     tk::testing::PressKey(d, "Return");
   });
   tk::Get<Dialog>().ShowModal();
