@@ -14,8 +14,9 @@
 //     are kept and read back by the gdi layer only
 // Not supported:
 //   - native Wayland click-through beside the ants on compositors without
-//     wlr-layer-shell that ignore the X input shape; the layer surface on
-//     scaled screens and on any output but the one the compositor picks
+//     wlr-layer-shell that ignore the X input shape; the layer surface where
+//     Qt scales the program itself, and on any output but the one the
+//     compositor picks
 //   - any GDI call beyond gdi.h's: the handle table holds only what the
 //     engine and the tests use
 #pragma once
