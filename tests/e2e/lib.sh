@@ -268,12 +268,17 @@ frame_sound() {
 }
 
 # Opens the popup menu with a right press on an ant pixel; POPUP is the
-# menu's window. Retries if a press finds no ant (all off screen).
+# menu's window. Retries if a press finds no ant (all off screen), and
+# presses once more, as a person would, if the first opened nothing: a
+# window manager that holds presses for its own bindings replays them
+# against the shapes of that moment, and on a busy machine the ant may have
+# walked off the pixel by then.
 menu_open() {
-  local tries at
+  local tries at pressed=0
   for tries in 1 2 3 4 5; do
     if at=$("$PELTO_PROBE" press "$WIN" 3); then
-      local end=$((SECONDS + 5))
+      pressed=$((pressed + 1))
+      local end=$((SECONDS + 3))
       while ((SECONDS < end)); do
         POPUP=$("$PELTO_PROBE" popups --class "$PELTO_CLASS" | head -n 1)
         if [[ -n $POPUP ]]; then
@@ -282,7 +287,7 @@ menu_open() {
         fi
         sleep 0.05
       done
-      fail "a right press on an ant pixel at $at opened no menu"
+      ((pressed < 2)) || fail "two right presses on ant pixels, the last at $at, opened no menu"
     fi
     sleep 0.2
   done

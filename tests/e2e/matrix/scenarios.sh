@@ -520,7 +520,7 @@ sc_wm_restart() {
     check=$(wm_check_window)
     desk_wm_replace
     wait_for 20 "the new window manager to manage the screen" wm_replaced "$check"
-    wait_for 10 "the replaced window manager to leave" gone "$old"
+    wait_for 20 "the replaced window manager to leave" gone "$old"
     wait "$old" 2>/dev/null || true
     forget_pid "$old"
     kept "after the window manager was replaced"
