@@ -281,15 +281,25 @@ wl_check_native_through() {
   click 640 100 2
   wait_for 5 "a click far from the ants to reach the native Wayland window" native_got 640 100
   local at x y top
-  at=$(pick) || fail "no ant to click beside"
-  read -r x y top <<<"$at"
-  click "$x" $((top - 1)) 2
-  wait_for 5 "a click just above an ant ($x,$((top - 1))) to reach the native Wayland window" native_got "$x" $((top - 1))
-  ok "clicks far from the ants and just above an ant reach the native Wayland window"
+  # The ant walks on between the screenshot and the press, and its feelers
+  # may come up into that row meanwhile: a few tries.
+  local tries got=0
+  for tries in 1 2 3 4 5; do
+    at=$(pick) || continue
+    read -r x y top <<<"$at"
+    click "$x" $((top - 1)) 2
+    local end=$((SECONDS + 2))
+    while ((SECONDS <= end)); do
+      native_got "$x" $((top - 1)) && { got=1; break 2; }
+      sleep 0.05
+    done
+  done
+  ((got)) || fail "no click just above an ant reached the native Wayland window in 5 tries"
+  ok "clicks far from the ants and just above an ant ($x,$((top - 1))) reach the native Wayland window"
 
   # Just beside an ant, inside the ants' rows: every compositor here takes
   # the X input shape, or the ants are a layer surface.
-  local tries got=0
+  got=0
   for tries in $(seq 1 10); do
     if at=$(pick --beside --margin 4); then
       read -r x y _ <<<"$at"

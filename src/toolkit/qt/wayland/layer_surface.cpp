@@ -540,6 +540,13 @@ void LayerSurface::Commit() {
   } else {
     for (QRect r : changed_) {
       r.translate(0, height_ - rows_);
+      if (b.scale % 120 != 0) {
+        // KWin 5.27 left stale pixels (ants that had walked on) beside a
+        // viewport's damage, in the buffer's pixels or the surface's: the
+        // strip is damaged whole.
+        wl_surface_damage_buffer(g.surface, 0, 0, b.Map(width_), b.Map(height_));
+        break;
+      }
       const int x0 = b.Map(r.left()), y0 = b.Map(r.top());
       wl_surface_damage_buffer(g.surface, x0, y0, b.Map(r.right() + 1) - x0,
                                b.Map(r.bottom() + 1) - y0);
