@@ -406,10 +406,13 @@ void LayerSurface::Resize() {
   int step = 1;
   if (scale_ % 120 != 0) step = 120 / std::gcd(scale_, 120);
   const int height = (rows_ + step - 1) / step * step;
-  if (height == height_) return;
-  height_ = height;
+  // New rows under the same height move the form's pixels in the buffers.
+  if (height == height_ && rows_ == sized_rows_) return;
+  sized_rows_ = rows_;
   for (auto& b : buffers_) b->stale = true;
   changed_ = QRect(0, 0, width_, rows_);
+  if (height == height_) return;
+  height_ = height;
   zwlr_layer_surface_v1_set_size(g_->layer, 0, static_cast<std::uint32_t>(height_));
 }
 

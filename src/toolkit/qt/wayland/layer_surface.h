@@ -95,6 +95,7 @@ class LayerSurface {
   bool input_dirty_ = true;
   int width_ = 0, height_ = 0, above_bottom_ = 0;
   int rows_ = 0;               // the form's rows, the surface's lowest
+  int sized_rows_ = 0;         // the rows the surface was last made for
   int scale_ = 120;            // the buffers' pixels across 120 of the surface's
   int committed_scale_ = 120;  // the one the compositor was told
   bool configured_ = false;
