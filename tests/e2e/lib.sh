@@ -116,11 +116,15 @@ xserver_start() {
   mkfifo "$fifo"
   # -displayfd: the server takes the first free display number and tells us,
   # so tests running side by side never fight over one.
-  Xvfb -displayfd 3 -screen 0 "${size}x24" -nolisten tcp -noreset 3>"$fifo" >"$dir/xvfb.log" 2>&1 &
+  # E2E_SECOND_SCREEN=1: the desktop is the second screen of a two-screen
+  # server (DISPLAY=:N.1), the first one smaller.
+  local screens=(-screen 0 "${size}x24")
+  [[ -n ${E2E_SECOND_SCREEN:-} ]] && screens=(-screen 0 640x480x24 -screen 1 "${size}x24")
+  Xvfb -displayfd 3 "${screens[@]}" -nolisten tcp -noreset 3>"$fifo" >"$dir/xvfb.log" 2>&1 &
   E2E_PIDS+=($!)
   read -r -t 20 n <"$fifo" || fail "Xvfb did not start (see $dir/xvfb.log)"
   rm -f "$fifo"
-  export DISPLAY=:$n
+  export DISPLAY=:$n${E2E_SECOND_SCREEN:+.1}
   # E2E_RESIZABLE=1: the desktop is a Xephyr inside that Xvfb, whose screen
   # xrandr can resize (Xvfb's own RandR offers one size only).
   if [[ -n ${E2E_RESIZABLE:-} ]]; then
@@ -280,7 +284,7 @@ menu_open() {
       pressed=$((pressed + 1))
       local end=$((SECONDS + 3))
       while ((SECONDS < end)); do
-        POPUP=$("$PELTO_PROBE" popups --class "$PELTO_CLASS" | head -n 1)
+        POPUP=$("$PELTO_PROBE" popups --class "$PELTO_CLASS" --except "$WIN" | head -n 1)
         if [[ -n $POPUP ]]; then
           MENU_AT=$at
           return 0
@@ -294,7 +298,7 @@ menu_open() {
   fail "found no ant pixel to press in 5 tries"
 }
 
-menu_closed() { [[ -z $("$PELTO_PROBE" popups --class "$PELTO_CLASS") ]]; }
+menu_closed() { [[ -z $("$PELTO_PROBE" popups --class "$PELTO_CLASS" --except "$WIN") ]]; }
 
 # Chooses an ant count through the menu with the keyboard: the first entry
 # "数" opens its submenu, whose entries are １匹 ５匹 １０匹 ２０匹 ３０匹.
@@ -309,7 +313,7 @@ choose_count() {
   wait_for 5 "the menu to close" menu_closed
 }
 
-popups_at_least() { (($("$PELTO_PROBE" popups --class "$PELTO_CLASS" | wc -l) >= $1)); }
+popups_at_least() { (($("$PELTO_PROBE" popups --class "$PELTO_CLASS" --except "$WIN" | wc -l) >= $1)); }
 
 # The largest number of ants seen in SAMPLES frames a tick or two apart (an
 # ant may hide behind others or stand off screen for a moment in a single
@@ -354,16 +358,31 @@ placements_near() {
 # tint2's taskbar shows nothing that the bare desktop's did not.
 panel_empty() { [[ $("$PELTO_PROBE" panel-diff "$E2E_OUT/base.ppm" "$WORK_H") == 0 ]]; }
 
-# stack_index WINDOW: its place in _NET_CLIENT_LIST_STACKING, bottom first
-# (-1 when the window manager does not list it).
+# stack_index WINDOW: the place among the root's children (bottom first) of
+# the one that holds WINDOW (its frame, or the window itself); -1 if none.
 stack_index() {
-  local want i=0 w
-  want=$(printf '%d' "$1")
-  for w in $(xprop -root _NET_CLIENT_LIST_STACKING 2>/dev/null | sed -n 's/.*# //p' | sed 's/,/ /g'); do
-    if (($(printf '%d' "$w") == want)); then echo "$i"; return; fi
-    i=$((i + 1))
+  local w=$1 p root i ids
+  root=$(xwininfo -root | awk '/Window id/ {print $4}')
+  for _ in 1 2 3 4 5 6; do
+    p=$(xwininfo -children -id "$w" 2>/dev/null | awk '/Parent window id/ {print $4}')
+    [[ -z $p || $((p)) == $((root)) ]] && break
+    w=$p
+  done
+  # xwininfo lists them top first.
+  ids=($(xwininfo -root -children | awk '/^ +0x/ {print $1}'))
+  for ((i = 0; i < ${#ids[@]}; i++)); do
+    if ((ids[i] == w)); then echo $((${#ids[@]} - 1 - i)); return; fi
   done
   echo -1
+}
+stacks_above() { (($(stack_index "$1") > $(stack_index "$2"))); }
+
+# The ants' window as no window manager takes it in: override-redirect, a
+# child of the root (no frame), in no window manager's list of clients.
+unmanaged() {
+  xwininfo -id "$1" | grep -q 'Override Redirect State: yes' &&
+    [[ $(xwininfo -children -id "$1" | awk '/Parent window id/ {print $4}') == $(xwininfo -root | awk '/Window id/ {print $4}') ]] &&
+    ! xprop -root _NET_CLIENT_LIST | grep -q -i "0x0*${1#0x}\b"
 }
 
 dialog_gone() { ! "$PELTO_PROBE" find --name 'バージョン情報' >/dev/null; }

@@ -27,7 +27,7 @@ menu_open
 read -r _ mx my mw mh <<<"$POPUP"
 xdotool mousemove $((mx + mw / 2)) $((my + 12))
 wait_for 5 "the submenu 数 to open under the mouse" popups_at_least 2
-sub=$("$PELTO_PROBE" popups | grep -v "^${POPUP%% *} " | head -n 1)
+sub=$("$PELTO_PROBE" popups --except "$WIN" | grep -v "^${POPUP%% *} " | head -n 1)
 read -r _ sx sy sw sh <<<"$sub"
 xdotool mousemove $((sx + sw / 2)) $((sy + sh * 3 / 10)) click 1
 wait_for 5 "the menu to close" menu_closed

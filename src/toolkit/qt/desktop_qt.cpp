@@ -1,11 +1,13 @@
 // The desktop under the program as Qt's screens report it: its changes (on
-// X11 they follow RandR and the window manager's _NET_WORKAREA), its work
-// area and its DPI.
+// X11 they follow RandR and the window manager's _NET_WORKAREA, or the
+// docks' struts where none is published), its work area and its DPI.
 #include <QGuiApplication>
 #include <QScreen>
+#include <optional>
 
 #include "toolkit/common/backend_contract.h"
 #include "toolkit/qt/backend.h"
+#include "toolkit/qt/x11/x11.h"
 
 namespace pelto::tk::qt {
 
@@ -36,10 +38,14 @@ void WatchDesktop() {
 
 namespace pelto::tk {
 
-// On X11 Qt follows the window manager's _NET_WORKAREA.
+// On X11 Qt follows the window manager's _NET_WORKAREA; where none is
+// published, the docks' struts say what is left.
 detail::PixelArea backend::PlatformWorkArea() {
   QScreen* s = QGuiApplication::primaryScreen();
-  const QRect r = s ? s->availableGeometry() : QRect(0, 0, 640, 480);
+  QRect r = s ? s->availableGeometry() : QRect(0, 0, 640, 480);
+  if (s != nullptr)
+    if (const std::optional<QRect> struts = qt::x11::WorkAreaFromStruts(s->devicePixelRatio()))
+      r = *struts & s->geometry();
   return {r.x(), r.y(), r.width(), r.height()};
 }
 

@@ -245,6 +245,10 @@ void Form::Impl::ApplyFlags() {
   if (no_activate) flags |= Qt::WindowDoesNotAcceptFocus;
   qt::WindowRecord* record = qt::WindowFromHandle(hwnd);
   const bool shaped = record != nullptr && record->shape.has_value();
+  // On X11 the desktop toy's window is one no window manager takes in: they
+  // frame, focus, float, maximise or unmap a managed one as they see fit.
+  const bool unmanaged = tk::detail::IsDesktopToy(border, in_taskbar) && qt::x11::OnPlainX11();
+  if (unmanaged) flags |= Qt::BypassWindowManagerHint;
   if (border == FormBorder::None && shaped && qt::x11::OnXWayland()) {
     // Wayland compositors tile, centre, frame or maximise managed X windows
     // as they see fit; an unmanaged one stays where and as it is, on top.
@@ -267,6 +271,7 @@ void Form::Impl::ApplyFlags() {
     widget->setFixedSize(widget->size());
   widget->winId();  // the native window exists from here on
   if (!in_taskbar) qt::x11::SkipTaskbar(*widget);
+  if (unmanaged) qt::x11::KeepOnTop(*widget);
   if (border == FormBorder::FixedDialog) qt::x11::MoveAndCloseOnly(*widget);
   // A borderless window is shaped, or a screen-wide canvas, or both: Qt would
   // keep a copy of all of it for the few pixels that show. It puts its

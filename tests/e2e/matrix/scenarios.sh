@@ -301,7 +301,7 @@ sc_menu() {
     read -r _ mx my mw mh <<<"$POPUP"
     xdotool mousemove $((mx + mw / 2)) $((my + 12))
     wait_for 5 "the submenu 数 to open under the mouse" popups_at_least 2
-    sub=$("$PELTO_PROBE" popups --class "$PELTO_CLASS" | grep -v "^${POPUP%% *} " | head -n 1)
+    sub=$("$PELTO_PROBE" popups --class "$PELTO_CLASS" --except "$WIN" | grep -v "^${POPUP%% *} " | head -n 1)
     read -r _ sx sy sw sh <<<"$sub"
     entry=$((n == 5 ? 3 : 5))
     xdotool mousemove $((sx + sw / 2)) $((sy + sh * entry / 10)) click 1
@@ -346,7 +346,7 @@ sc_menu_buttons() {
   done
   [[ -n $at && $at != none ]] || fail "found no ant pixel to press"
   wait_for 5 "a right press on an ant at $at to open the menu" popups_at_least 1
-  read -r _ mx my mw mh <<<"$("$PELTO_PROBE" popups --class "$PELTO_CLASS" | head -n 1)"
+  read -r _ mx my mw mh <<<"$("$PELTO_PROBE" popups --class "$PELTO_CLASS" --except "$WIN" | head -n 1)"
   # "終了" is the last entry, at the bottom of the menu.
   ex=$((mx + mw / 2)) ey=$((my + mh - 10))
   xdotool mousemove "$ex" "$ey"
@@ -481,7 +481,8 @@ check_dialog() {
 
 # On every workspace: the window is on all of them, and the ants show on
 # another one.
-on_every_workspace() { [[ $(xprop -id "$WIN" _NET_WM_DESKTOP) == *"= 4294967295" || $(wm_state) == *_NET_WM_STATE_STICKY* ]]; }
+# (An unmanaged window belongs to no workspace: it shows on all of them.)
+on_every_workspace() { ! managed || [[ $(xprop -id "$WIN" _NET_WM_DESKTOP) == *"= 4294967295" || $(wm_state) == *_NET_WM_STATE_STICKY* ]]; }
 sc_workspaces() {
   wait_for 5 "the window to be on every workspace: $(xprop -id "$WIN" _NET_WM_DESKTOP), $(wm_state)" on_every_workspace
   desk_workspace 1

@@ -14,6 +14,7 @@
 
 #include "toolkit/common/backend_contract.h"
 #include "toolkit/qt/impl.h"
+#include "toolkit/qt/x11/connection.h"
 #include "toolkit/qt/x11/x11.h"
 
 namespace pelto::tk::qt::x11 {
@@ -146,8 +147,7 @@ void KeepWindowState() {
   auto* x = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
   if (x == nullptr || x->connection() == nullptr) return;
   xcb_connection_t* c = x->connection();
-  const xcb_screen_t* screen = xcb_setup_roots_iterator(xcb_get_setup(c)).data;
-  static StateKeeper keeper(c, screen->root);
+  static StateKeeper keeper(c, ProgramScreen(c)->root);
   QCoreApplication::instance()->installNativeEventFilter(&keeper);
 }
 

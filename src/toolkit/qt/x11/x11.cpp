@@ -3,21 +3,23 @@
 #include <xcb/shape.h>
 #include <xcb/xcb.h>
 
+#include "toolkit/qt/x11/connection.h"
+
 #include <QtGui/qguiapplication_platform.h>
 #include <QGuiApplication>
 #include <QRegion>
 #include <QScreen>
 #include <QWidget>
+#include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
 #include <string>
 #include <vector>
 
 namespace pelto::tk::qt::x11 {
-
-namespace {
 
 xcb_atom_t Atom(xcb_connection_t* c, const char* name) {
   const auto cookie = xcb_intern_atom(c, 0, static_cast<std::uint16_t>(strlen(name)), name);
@@ -34,7 +36,90 @@ xcb_connection_t* Connection() {
   return x ? x->connection() : nullptr;
 }
 
-}  // namespace
+int ProgramScreenNumber() {
+  int screen = 0;
+  char* host = nullptr;
+  int display = 0;
+  if (xcb_parse_display(nullptr, &host, &display, &screen) == 0) screen = 0;
+  free(host);
+  return screen;
+}
+
+const xcb_screen_t* ProgramScreen(xcb_connection_t* c) {
+  xcb_screen_iterator_t it = xcb_setup_roots_iterator(xcb_get_setup(c));
+  for (int i = ProgramScreenNumber(); i > 0 && it.rem > 1; --i) xcb_screen_next(&it);
+  return it.data;
+}
+
+std::optional<QRect> StrutWorkArea(xcb_connection_t* c, const xcb_screen_t* screen) {
+  const xcb_window_t root = screen->root;
+  const xcb_atom_t workarea = Atom(c, "_NET_WORKAREA");
+  const xcb_atom_t partial = Atom(c, "_NET_WM_STRUT_PARTIAL");
+  const xcb_atom_t strut = Atom(c, "_NET_WM_STRUT");
+  xcb_get_property_reply_t* published = xcb_get_property_reply(
+      c, xcb_get_property(c, 0, root, workarea, XCB_ATOM_CARDINAL, 0, 4), nullptr);
+  const bool has_workarea = published && xcb_get_property_value_length(published) >= 16;
+  free(published);
+  if (has_workarea) return std::nullopt;
+  // Docks are the root's children or, where the window manager frames them,
+  // its grandchildren; each request goes out before any answer is read.
+  std::vector<xcb_window_t> windows;
+  if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, root), nullptr)) {
+    const xcb_window_t* kids = xcb_query_tree_children(tree);
+    windows.assign(kids, kids + xcb_query_tree_children_length(tree));
+    free(tree);
+  }
+  std::vector<xcb_query_tree_cookie_t> below;
+  for (xcb_window_t w : windows) below.push_back(xcb_query_tree(c, w));
+  for (const auto& cookie : below) {
+    if (xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, cookie, nullptr)) {
+      const xcb_window_t* kids = xcb_query_tree_children(tree);
+      windows.insert(windows.end(), kids, kids + xcb_query_tree_children_length(tree));
+      free(tree);
+    }
+  }
+  struct Asked {
+    xcb_get_window_attributes_cookie_t attributes;
+    xcb_get_property_cookie_t partial, strut;
+  };
+  std::vector<Asked> asked;
+  asked.reserve(windows.size());
+  for (xcb_window_t w : windows)
+    asked.push_back({xcb_get_window_attributes(c, w),
+                     xcb_get_property(c, 0, w, partial, XCB_ATOM_CARDINAL, 0, 12),
+                     xcb_get_property(c, 0, w, strut, XCB_ATOM_CARDINAL, 0, 4)});
+  // left, right, top, bottom, as every window manager sums them up: the
+  // widest strip reserved at each edge.
+  std::uint32_t edges[4] = {0, 0, 0, 0};
+  bool any = false;
+  for (const Asked& a : asked) {
+    xcb_get_window_attributes_reply_t* attributes =
+        xcb_get_window_attributes_reply(c, a.attributes, nullptr);
+    const bool shown = attributes && attributes->map_state == XCB_MAP_STATE_VIEWABLE;
+    free(attributes);
+    std::uint32_t values[4] = {0, 0, 0, 0};
+    bool found = false;
+    for (const auto& cookie : {a.partial, a.strut}) {
+      xcb_get_property_reply_t* reply = xcb_get_property_reply(c, cookie, nullptr);
+      if (!found && reply && reply->format == 32 && xcb_get_property_value_length(reply) >= 16) {
+        std::memcpy(values, xcb_get_property_value(reply), sizeof values);
+        found = true;
+      }
+      free(reply);
+    }
+    if (!shown || !found) continue;
+    any = true;
+    for (int i = 0; i < 4; ++i) edges[i] = std::max(edges[i], values[i]);
+  }
+  if (!any) return std::nullopt;
+  const int w = screen->width_in_pixels, h = screen->height_in_pixels;
+  const auto clamp = [](std::uint32_t v, int most) {
+    return static_cast<int>(std::min<std::uint32_t>(v, static_cast<std::uint32_t>(most)));
+  };
+  const int left = clamp(edges[0], w), right = clamp(edges[1], w - left);
+  const int top = clamp(edges[2], h), bottom = clamp(edges[3], h - top);
+  return QRect(left, top, w - left - right, h - top - bottom);
+}
 
 void SkipTaskbar(QWidget& widget) {
   xcb_connection_t* c = Connection();
@@ -129,8 +214,8 @@ std::string DisplayProblem() {
 bool CompositorRunning() {
   xcb_connection_t* c = Connection();
   if (c == nullptr) return false;
-  // The program's windows live on the display's first screen.
-  const auto cookie = xcb_get_selection_owner(c, Atom(c, "_NET_WM_CM_S0"));
+  const std::string name = "_NET_WM_CM_S" + std::to_string(ProgramScreenNumber());
+  const auto cookie = xcb_get_selection_owner(c, Atom(c, name.c_str()));
   xcb_get_selection_owner_reply_t* reply = xcb_get_selection_owner_reply(c, cookie, nullptr);
   const bool owned = reply != nullptr && reply->owner != XCB_NONE;
   free(reply);
@@ -246,5 +331,7 @@ bool OnXWayland() {
   QScreen* s = QGuiApplication::primaryScreen();
   return s != nullptr && s->name().startsWith(QLatin1String("XWAYLAND"));
 }
+
+bool OnPlainX11() { return Connection() != nullptr && !OnXWayland(); }
 
 }  // namespace pelto::tk::qt::x11

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -43,7 +44,20 @@ std::string DisplayProblem();
 // ones) on every desktop, whatever other clients do to them.
 void KeepWindowState();
 
-// Whether a compositing manager runs on the default screen (it owns the
+// Whether the program runs on an X server of its own, not a Wayland
+// compositor's (XWayland).
+bool OnPlainX11();
+
+// Keeps an unmanaged (override-redirect) topmost window above every managed
+// window, as no window manager does for it. Call once it has its X window.
+void KeepOnTop(QWidget& widget);
+
+// The work area the docks' struts leave (in Qt's pixels), where the window
+// manager publishes no _NET_WORKAREA; nothing where it does or no dock
+// reserves a strip.
+std::optional<QRect> WorkAreaFromStruts(qreal device_pixel_ratio);
+
+// Whether a compositing manager runs on the program's screen (it owns the
 // _NET_WM_CM_Sn selection).
 bool CompositorRunning();
 
@@ -102,6 +116,9 @@ inline std::string DisplayProblem() { return {}; }
 inline void KeepWindowState() {}
 inline bool CompositorRunning() { return false; }
 inline bool OnXWayland() { return false; }
+inline bool OnPlainX11() { return false; }
+inline void KeepOnTop(QWidget&) {}
+inline std::optional<QRect> WorkAreaFromStruts(qreal) { return std::nullopt; }
 
 // Never made: Qt paints every window.
 class DirectWindow {
