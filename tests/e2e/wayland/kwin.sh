@@ -9,18 +9,7 @@ here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/../lib.sh"
 source "$here/lib.sh"
 wl_init wayland-kwin
-WL_LAYER=1  # KWin offers wlr-layer-shell
-
-cp "$(command -v kwin_wayland)" "$RUN/bin/kwin_wayland"
-as_user dbus-daemon --session --nofork --address="unix:path=$RUN/runtime/bus" >"$RUN/dbus.log" 2>&1 &
-E2E_PIDS+=($!)
-wait_for 10 "the session bus" test -S "$RUN/runtime/bus"
-WL_ENV+=(DBUS_SESSION_BUS_ADDRESS="unix:path=$RUN/runtime/bus")
-as_user env KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
-  "$RUN/bin/kwin_wayland" --virtual --xwayland --width 1280 --height 720 --socket wayland-pelto \
-  "sh -c 'env >$RUN/session.env'" >"$RUN/kwin.log" 2>&1 &
-E2E_PIDS+=($!)
-wl_session "$RUN/session.env"
+kwin_start
 
 shoot() { as_user "$RUN/bin/pelto_wl_probe" kwin-shot "$1" || fail "KWin took no screenshot"; }
 wl_desktop

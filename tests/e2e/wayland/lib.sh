@@ -64,6 +64,73 @@ as_user() {
   "${run[@]}" env -i "${WL_ENV[@]}" "$@"
 }
 
+# The compositors as the tests start them, headless with XWayland, as the
+# test's ordinary user; each sets COMPOSITOR_PID and reads the session's
+# variables into WL_ENV.
+
+# A session bus of the test's own, which KWin's screenshots and mutter's
+# pointer come over.
+wl_bus_start() {
+  as_user dbus-daemon --session --nofork --address="unix:path=$RUN/runtime/bus" >"$RUN/dbus.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_for 10 "the session bus" test -S "$RUN/runtime/bus"
+  WL_ENV+=(DBUS_SESSION_BUS_ADDRESS="unix:path=$RUN/runtime/bus")
+}
+
+# sway_start [OUTPUT SETTINGS]: sway with one headless output (by default
+# "resolution 1280x720"); it offers wlr-layer-shell.
+sway_start() {
+  WL_LAYER=1
+  cat >"$RUN/sway.conf" <<CONF
+output HEADLESS-1 ${1:-resolution 1280x720} position 0 0 bg #000000 solid_color
+xwayland enable
+default_border none
+default_floating_border none
+exec env >$RUN/session.env
+CONF
+  as_user env WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
+    sway -c "$RUN/sway.conf" >"$RUN/sway.log" 2>&1 &
+  COMPOSITOR_PID=$!
+  E2E_PIDS+=($!)
+  wl_session "$RUN/session.env"
+}
+
+# kwin_start [KWIN OPTIONS]: KWin on a 1280x720 virtual output (options such
+# as --scale 2 added); it offers wlr-layer-shell. /usr/bin/kwin_wayland
+# carries a file capability that fails here: a copy of it runs.
+kwin_start() {
+  WL_LAYER=1
+  cp "$(command -v kwin_wayland)" "$RUN/bin/kwin_wayland"
+  wl_bus_start
+  as_user env KWIN_WAYLAND_NO_PERMISSION_CHECKS=1 KWIN_SCREENSHOT_NO_PERMISSION_CHECKS=1 \
+    "$RUN/bin/kwin_wayland" --virtual --xwayland --width 1280 --height 720 "$@" \
+    --socket wayland-pelto "sh -c 'env >$RUN/session.env'" >"$RUN/kwin.log" 2>&1 &
+  COMPOSITOR_PID=$!
+  E2E_PIDS+=($!)
+  wl_session "$RUN/session.env"
+}
+
+# mutter_start: mutter with a 1280x720 virtual monitor; no layer shell, its
+# pointer through its remote-desktop interface, no screenshots for us.
+mutter_start() {
+  WL_POINTER=mutter-pointer
+  WL_SHOTS=0
+  wl_bus_start
+  as_user mutter --headless --wayland --virtual-monitor 1280x720 --wayland-display=wayland-pelto \
+    >"$RUN/mutter.log" 2>&1 &
+  COMPOSITOR_PID=$!
+  E2E_PIDS+=($!)
+  wait_for 30 "mutter and its XWayland" mutter_ready
+  local display
+  display=$(sed -nE 's/.*Using public X11 display (:[0-9]+).*/\1/p' "$RUN/mutter.log" | head -n 1)
+  WL_ENV+=(WAYLAND_DISPLAY=wayland-pelto DISPLAY="$display"
+           XAUTHORITY="$(compgen -G "$RUN/runtime/.mutter-Xwaylandauth.*" | head -n 1)")
+}
+# mutter names its X display in its log and keeps the X authority with it.
+mutter_ready() {
+  grep -q 'Using public X11 display' "$RUN/mutter.log" && compgen -G "$RUN/runtime/.mutter-Xwaylandauth.*" >/dev/null
+}
+
 # wl_session ENVFILE: the variables the compositor gave its first client
 # (written to ENVFILE), added to WL_ENV.
 wl_session() {

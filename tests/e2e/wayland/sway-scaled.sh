@@ -7,19 +7,7 @@ here=$(dirname "${BASH_SOURCE[0]}")
 source "$here/../lib.sh"
 source "$here/lib.sh"
 wl_init wayland-sway-scaled
-WL_LAYER=1
-
-cat >"$RUN/sway.conf" <<CONF
-output HEADLESS-1 resolution 1920x1080 scale 1.5 position 0 0 bg #000000 solid_color
-xwayland enable
-default_border none
-default_floating_border none
-exec env >$RUN/session.env
-CONF
-as_user env WLR_BACKENDS=headless WLR_RENDERER=pixman WLR_LIBINPUT_NO_DEVICES=1 \
-  sway -c "$RUN/sway.conf" >"$RUN/sway.log" 2>&1 &
-E2E_PIDS+=($!)
-wl_session "$RUN/session.env"
+sway_start "resolution 1920x1080 scale 1.5"
 
 shoot() {
   (as_user grim -t ppm "$1.raw") || fail "grim took no screenshot"

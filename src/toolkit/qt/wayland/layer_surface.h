@@ -20,21 +20,24 @@ class QSocketNotifier;
 
 namespace pelto::tk::qt::wl {
 
+// What the surface tells its window, with or without the Wayland path.
+struct LayerHandlers {
+  // A button went down or up at a point of the surface; button is
+  // tk::kLeftButton …, or 0 for one the toolkit has no name for.
+  std::function<void(int button, bool down, QPoint at)> button;
+  // The surface's top left on the screen, in the X server's pixels.
+  std::function<QPoint()> origin;
+  // Pixels asked for before the compositor was ready can go now.
+  std::function<void()> ready;
+  // The compositor went away or refused us: the surface is gone for good.
+  std::function<void()> lost;
+};
+
 #if PELTO_QT_WAYLAND
 
 class LayerSurface {
  public:
-  struct Handlers {
-    // A button went down or up at a point of the surface; button is
-    // tk::kLeftButton …, or 0 for one the toolkit has no name for.
-    std::function<void(int button, bool down, QPoint at)> button;
-    // The surface's top left on the screen, in the X server's pixels.
-    std::function<QPoint()> origin;
-    // Pixels asked for before the compositor was ready can go now.
-    std::function<void()> ready;
-    // The compositor went away or refused us: the surface is gone for good.
-    std::function<void()> lost;
-  };
+  using Handlers = LayerHandlers;
 
   // Null where WAYLAND_DISPLAY is not set, the compositor offers no
   // zwlr_layer_shell_v1 (or no wl_compositor, wl_shm, wl_seat), or it does
@@ -126,12 +129,7 @@ std::optional<QPoint> PointerOnLayer();
 // Never made: the X window is the ants' window.
 class LayerSurface {
  public:
-  struct Handlers {
-    std::function<void(int button, bool down, QPoint at)> button;
-    std::function<QPoint()> origin;
-    std::function<void()> ready;
-    std::function<void()> lost;
-  };
+  using Handlers = LayerHandlers;
   static std::unique_ptr<LayerSurface> Create(Handlers, int) { return nullptr; }
   void Place(int, int) {}
   void SetInput(const QRegion&) {}
