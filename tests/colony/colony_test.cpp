@@ -197,9 +197,13 @@ TEST_F(Colony, AntsWrapOnlyWhenStrictlyPastTheLimits) {
 TEST_F(Colony, AfterADesktopChangeTheNextTickLaysTheWindowOutAgainAndTheAntsWalkOn) {
   Place({Ant(3000, 20, 0), Ant(6000, -36, 3)});
   const std::int32_t ground = form->GroundY;
+  const float left = form->Left(), top = form->Top(), old_height = form->Height() - 600;
   form->SetWidth(tk::ScreenWidth() / 2);
-  form->SetHeight(form->Height() - 600);
+  form->SetHeight(old_height);
   form->GroundY = ground - 600;
+  // The older layout is the window's before the desktop changes: a window
+  // manager's late answer to these resizes must not land after the tick's.
+  ASSERT_TRUE(WindowSettlesOn(*form, left, top, tk::ScreenWidth() / 2, old_height));
 
   Tick();
   EXPECT_EQ(form->Width(), tk::ScreenWidth() / 2) << "no change noted: laid out only at start";
