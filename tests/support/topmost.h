@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
+#include <thread>
 
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
@@ -21,7 +23,18 @@ inline void ExpectTopmostShowsItWhereItIs(tk::Form& f,
   ASSERT_FALSE(f.Visible());
   ASSERT_FALSE(tk::testing::Traits(f).topmost);
   make_topmost(f);
-  tk::DoEvents();
+  // A window manager may place a newly shown window before it takes the
+  // window's own position: what counts is where it ends up.
+  const auto placed = [&] {
+    const tk::testing::PixelRect r = tk::testing::ClientRect(f);
+    return f.Left() == 1500 && f.Top() == 750 && r.x == 100 && r.y == 50;
+  };
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(5);
+  do {
+    tk::DoEvents();
+    if (placed()) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(5));
+  } while (std::chrono::steady_clock::now() < deadline);
   EXPECT_TRUE(f.Visible());
   EXPECT_TRUE(tk::testing::Traits(f).topmost);
   EXPECT_FLOAT_EQ(f.Left(), 1500);
