@@ -10,23 +10,11 @@
 #   bench/syscalls.sh [SECONDS]     default 12
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-root=$PWD
 seconds=${1:-12}
 
 scripts/setup >/dev/null
 command -v strace >/dev/null || { echo "syscalls: needs strace (scripts/setup installs it)" >&2; exit 1; }
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" >/dev/null
-cmake --preset test >/dev/null
-cmake --build --preset test --target pelto_e2e_probe pelto_raw_reshape -j "$(nproc)" >/dev/null
-export PELTO=$root/build/release/pelto
-export PELTO_PROBE=$root/build/test/tests/e2e/pelto_e2e_probe
-reference=$root/build/test/bench/pelto_raw_reshape
-
-source tests/e2e/lib.sh
-work=$(mktemp -d /tmp/pelto-syscalls.XXXXXX)
-E2E_OUT=$work
-trap 'desktop_stop; rm -rf "$work"' EXIT
+source bench/desktop.sh syscalls
 
 # Voluntary context switches of every thread of a process.
 switches() { cat /proc/"$1"/task/*/status 2>/dev/null | awk '/^voluntary_ctxt_switches:/ {n += $2} END {print n + 0}'; }

@@ -21,22 +21,9 @@
 # probe (build/test) to find an ant pixel to press.
 set -euo pipefail
 cd "$(dirname "${BASH_SOURCE[0]}")/.."
-root=$PWD
 seconds=${1:-20}
 
-scripts/setup >/dev/null
-cmake --preset release >/dev/null
-cmake --build --preset release -j "$(nproc)" >/dev/null
-cmake --preset test >/dev/null
-cmake --build --preset test --target pelto_e2e_probe pelto_raw_reshape -j "$(nproc)" >/dev/null
-export PELTO=$root/build/release/pelto
-export PELTO_PROBE=$root/build/test/tests/e2e/pelto_e2e_probe
-reference=$root/build/test/bench/pelto_raw_reshape
-
-source tests/e2e/lib.sh
-work=$(mktemp -d /tmp/pelto-bench.XXXXXX)
-E2E_OUT=$work
-trap 'desktop_stop; rm -rf "$work"' EXIT
+source bench/desktop.sh bench
 
 tck=$(getconf CLK_TCK)
 # utime + stime of a process, in clock ticks (fields 14 and 15; the command
