@@ -273,20 +273,27 @@ bool HasType(Window w, const char* kind, int depth = 0) {
   return false;
 }
 
-// Areas of the screen covered by something other than the ants' window and
-// the desktop: menus, dialogs, other clients. Their pixels are not judged.
+// Areas of the screen taken by something other than the ants' window and
+// the desktop: menus, dialogs, other clients, panels. Their pixels are not
+// judged, but for the ants' own over the windows stacked below them.
 // shadows: a compositing manager's shadows around them, but for docks.
-std::vector<Rect> Others(Window ants, int shadows = 0) {
+struct OtherWindows {
+  std::vector<Rect> above, below;
+};
+OtherWindows Others(Window ants, int shadows = 0) {
   const Window ants_top = TopLevelOf(ants);
-  std::vector<Rect> out;
+  OtherWindows out;
+  bool past_ants = false;  // the root's children come bottom first
   for (Window c : Children(Root())) {
     XWindowAttributes a{};
+    if (c == ants_top) past_ants = true;
     if (c == ants_top || !XGetWindowAttributes(dpy, c, &a)) continue;
     if (a.map_state != IsViewable || a.c_class == InputOnly) continue;
     if (HasType(c, "_NET_WM_WINDOW_TYPE_DESKTOP")) continue;
     const int g = shadows > 0 && !HasType(c, "_NET_WM_WINDOW_TYPE_DOCK") ? shadows : 0;
-    out.push_back({a.x - g, a.y - g, a.width + 2 * a.border_width + 2 * g,
-                   a.height + 2 * a.border_width + 2 * g});
+    (past_ants ? out.above : out.below)
+        .push_back({a.x - g, a.y - g, a.width + 2 * a.border_width + 2 * g,
+                    a.height + 2 * a.border_width + 2 * g});
   }
   return out;
 }
@@ -421,8 +428,8 @@ Cover CoverMask(const std::vector<std::uint8_t>& mask, int w, int clip_h, int y0
 struct Frame {
   Image img;
   Rect win{};
-  std::vector<Rect> shape;   // window-relative
-  std::vector<Rect> others;  // absolute
+  std::vector<Rect> shape;  // window-relative
+  OtherWindows others;      // absolute
   // A reparenting window manager (openbox) wraps the window in a frame of
   // its own and copies the window's shape onto that frame when it hears of a
   // change, a moment later. Until then the frame's old shape shows the
@@ -482,8 +489,8 @@ struct Verdict {
 Verdict Judge(const Frame& f, const Image& base) {
   Verdict v;
   const int w = f.img.w, h = std::min(f.img.h, f.win.y + f.win.h);
-  auto hidden = [&](int x, int y) {
-    for (const Rect& r : f.others)
+  auto in_any = [](const std::vector<Rect>& rects, int x, int y) {
+    for (const Rect& r : rects)
       if (r.Contains(x, y)) return true;
     return false;
   };
@@ -511,11 +518,14 @@ Verdict Judge(const Frame& f, const Image& base) {
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < w; ++x) {
       const std::size_t i = static_cast<std::size_t>(y) * w + x;
-      if (hidden(x, y)) {
+      // Over a window below (a panel along the side), an ant's black shows
+      // on top, while what shows around it belongs to that window.
+      const bool over_below = in_any(f.others.below, x, y);
+      if (in_any(f.others.above, x, y) || (over_below && !(in_shape[i] && f.img.At(x, y) == 0))) {
         black[i] = 2;
         continue;
       }
-      const bool differs = f.img.At(x, y) != base.At(x, y);
+      const bool differs = over_below || f.img.At(x, y) != base.At(x, y);
       if (in_shape[i]) {
         ++v.shape;
         if (v.shape_top < 0) v.shape_top = y;
@@ -629,13 +639,13 @@ int CmdFrame(Window ants, const std::map<std::string, std::string>& o) {
     f = Snapshot(ants, !o.count("shot"), o.count("shadows") ? std::stoi(o.at("shadows")) : 0);
     // --over: every pixel judged, also where other windows are, to see
     // whether they cover the ants.
-    if (o.count("over")) f.others.clear();
+    if (o.count("over")) f.others = {};
   }
   if (o.count("shot")) {
     // Other clients' windows are part of what the compositor shows.
     f.img = ReadPpm(o.at("shot"));
-    f.others.clear();
-    if (o.count("rows")) f.others.push_back({0, 0, f.img.w, std::stoi(o.at("rows"))});
+    f.others = {};
+    if (o.count("rows")) f.others.above.push_back({0, 0, f.img.w, std::stoi(o.at("rows"))});
   }
   if (o.count("save")) WritePpm(f.img, o.at("save"));
   std::printf("win=%d,%d,%dx%d %s\n", f.win.x, f.win.y, f.win.w, f.win.h,
