@@ -1,16 +1,23 @@
 # fvwm3 with its default configuration (a right-hand panel with pager and
-# clock) and lxpanel at the bottom.
-DESK_INFO="fvwm3 $(pkg_version fvwm3) + lxpanel"
+# task list) and lxpanel at the bottom, as a user would keep it still: no
+# clock in the panel (it ticks under the ants) and no wallpaper (painted
+# again at every start, over the desktop's colour).
+DESK_INFO="fvwm3 $(pkg_version fvwm3) (default configuration without clock and wallpaper) + lxpanel"
 
 desk_wm_start() {
-  fvwm3 >>"$E2E_OUT/fvwm3.log" 2>&1 &
+  fvwm3 -f "$E2E_OUT/fvwm3.config" >>"$E2E_OUT/fvwm3.log" 2>&1 &
   wm_adopt $!
 }
 desk_wm_replace() {
-  fvwm3 --replace >>"$E2E_OUT/fvwm3.log" 2>&1 &
+  fvwm3 --replace -f "$E2E_OUT/fvwm3.config" >>"$E2E_OUT/fvwm3.log" 2>&1 &
   wm_adopt $!
 }
 desk_up() {
+  # The clock's button stays, empty, so the panel keeps its stock layout.
+  sed -e '/^+ I Test (Init) InitBackground$/d' \
+    -e "/Swallow DateTime 'Module FvwmScript FvwmScript-DateTime'/{N;s/.*/*RightPanel: (120x45, Frame 0)/}" \
+    /usr/share/fvwm3/default-config/config >"$E2E_OUT/fvwm3.config"
+  grep -q "Swallow DateTime" "$E2E_OUT/fvwm3.config" && fail "fvwm3's default configuration has changed: its clock is still in"
   desk_wm_start
   wait_for 20 "fvwm3 to manage the screen" wm_running
   lxpanel_start
