@@ -26,6 +26,13 @@ desktop_work_h() {
   echo $((SCREEN_H - bottom))
 }
 
+# The work area's right edge, where the window manager publishes one.
+desktop_work_right() {
+  local r
+  r=$(xprop -root _NET_WORKAREA 2>/dev/null | sed -nE 's/.*= ([0-9]+), ([0-9]+), ([0-9]+), ([0-9]+).*/\1 + \3/p')
+  echo $((${r:-$SCREEN_W}))
+}
+
 # user_window X Y W H [probe catch options]: an ordinary window of the
 # desktop's colour that reports every press in $E2E_OUT/user.out; USER_WIN
 # is its id and UX UY UW UH where the window manager put it.
@@ -39,6 +46,12 @@ user_window() {
   # Placed (or tiled) by the window manager: where it is once it stays.
   wait_for 5 "the user's window to be placed" settled_geometry "$USER_WIN"
   read -r UX UY UW UH <<<"$(window_geometry "$USER_WIN")"
+}
+user_window_under_ants() {
+  local x y w h
+  read -r x y w h <<<"$(window_geometry "$USER_WIN")"
+  # Down to the ants' feet, but for a window manager's border of a pixel or two.
+  ((y <= WORK_H - 34 && y + h >= WORK_H - 4))
 }
 settled_geometry() {
   local a b
@@ -200,9 +213,17 @@ sc_on_top() {
 # the window beneath; none opens the menu or ends the program.
 sc_clickthrough() {
   user_window 0 $((WORK_H - 200)) "$SCREEN_W" 200
+  # A window manager may place it elsewhere (awesome's rule against overlaps
+  # puts it at the top): dragged under the ants, as a person would.
+  if ! user_window_under_ants; then
+    xdotool windowmove "$USER_WIN" 0 $((WORK_H - 200))
+    wait_for 5 "the user's window ($(window_geometry "$USER_WIN")) to be moved under the ants' rows" user_window_under_ants
+    wait_for 5 "the user's window to stay" settled_geometry "$USER_WIN"
+    read -r UX UY UW UH <<<"$(window_geometry "$USER_WIN")"
+  fi
   local under button at got tries
   # Only the part of the window beneath the ants' rows.
-  under=$UX,$((WORK_H - 34)),$UW,34
+  under=$UX,$((WORK_H - 34)),$UW,$((UY + UH < WORK_H ? UY + UH - WORK_H + 34 : 34))
   for button in 1 3; do
     for tries in 1 2 3 4 5; do
       at=$("$PELTO_PROBE" press "$WIN" "$button" --click --beside --within "$under") && break
@@ -259,11 +280,13 @@ sc_focus() {
 sc_menu() {
   count_ants 10
   menu_open
-  local px=${MENU_AT% *} py=${MENU_AT#* } mx my mw mh
+  local px=${MENU_AT% *} py=${MENU_AT#* } mx my mw mh work_right
   read -r _ mx my mw mh <<<"$POPUP"
-  # A corner at the pointer, or moved along a side to fit on the screen.
+  work_right=$(desktop_work_right)
+  # A corner at the pointer, or moved along a side to fit on the screen or
+  # the work area (fvwm3's panel on the right takes a strip of it).
   { ((px - mx <= 2 && mx - px <= 2)) || ((px - mx - mw <= 2 && mx + mw - px <= 2)) ||
-    ((mx + mw == SCREEN_W && mx <= px)) || ((mx == 0 && px <= mw)); } &&
+    (((mx + mw == SCREEN_W || mx + mw == work_right) && mx <= px)) || ((mx == 0 && px <= mw)); } &&
     { ((py - my <= 2 && my - py <= 2)) || ((py - my - mh <= 2 && my + mh - py <= 2)) ||
       (((my + mh == WORK_H || my + mh == SCREEN_H) && my <= py)); } ||
     fail "the menu (${mw}x$mh at $mx,$my) does not open at the pointer ($px,$py)"
@@ -276,12 +299,17 @@ sc_menu() {
   [[ ${F[placements]} == "$paused" ]] || fail "an ant moved while the menu was open: $paused -> ${F[placements]}"
   ok "no ant moves while the menu is open (0.5 s)"
 
-  # A click outside: on the bare desktop far away, then on another window.
+  # A click outside: on the bare desktop far away, then on another window
+  # (opened after, as a tiling window manager covers the desktop with it).
   local where x y n entry
-  user_window $((SCREEN_W - 420)) 60 400 200
   for where in desktop window; do
-    if [[ $where == desktop ]]; then x=200 y=$((WORK_H / 2)); else x=$((UX + UW / 2)) y=$((UY + UH / 2)); fi
-    [[ $where == desktop ]] || menu_open
+    if [[ $where == desktop ]]; then
+      x=200 y=$((WORK_H / 2))
+    else
+      user_window $((SCREEN_W - 420)) 60 400 200
+      x=$((UX + UW / 2)) y=$((UY + UH / 2))
+      menu_open
+    fi
     frame
     paused=${F[placements]}
     start=$(date +%s%N)
