@@ -37,7 +37,8 @@
 // or with --beside M pixels behind it, on a row clear for M more and for
 // the way another ant could come in the meantime), printing "X Y TOP" with
 // the ant's top row.
-//   probe settled Y0 Y1 [--not RRGGBB]                 rows painted and still (exit status)
+//   probe settled Y0 Y1 [--not RRGGBB] [--save P.ppm]  rows painted and still (exit status);
+//                                                      with --save the whole screen still, saved
 //   probe backdrop RRGGBB                              a desktop-type window of that colour
 //   probe composited                                   a compositing manager runs (exit status)
 // The project's headers first: Xlib's macros (None, Bool, Status …) would
@@ -1005,18 +1006,25 @@ int main(int argc, char** argv) {
   if (cmd == "backdrop" && pos.size() == 1) return CmdBackdrop(std::stoul(pos[0], nullptr, 16));
   if (cmd == "settled" && pos.size() == 2) {
     // Rows y0 to y1 hold more than one colour and stay as they are for a while.
+    // --save P.ppm: the whole screen stays as it is, and is saved: a
+    // compositing manager's first pictures may lack a window.
     const int y0 = std::stoi(pos[0]), h = std::stoi(pos[1]) - y0 + 1;
     const int w = DisplayWidth(dpy, DefaultScreen(dpy));
-    const Image a = Grab(0, y0, w, h);
+    const bool whole = opts.count("save") > 0;
+    const Image a = whole ? GrabScreen() : Grab(0, y0, w, h);
     std::this_thread::sleep_for(std::chrono::milliseconds(150));
-    const Image b = Grab(0, y0, w, h);
+    const Image b = whole ? GrabScreen() : Grab(0, y0, w, h);
+    const auto rows_begin = a.px.begin() + (whole ? static_cast<std::ptrdiff_t>(y0) * w : 0);
+    const auto rows_end = rows_begin + static_cast<std::ptrdiff_t>(h) * w;
     // --not C: painted means some pixel is not C (a plain panel on a root of C).
     const std::uint32_t plain =
         opts.count("not") ? static_cast<std::uint32_t>(std::stoul(opts.at("not"), nullptr, 16))
-                          : a.px[0];
+                          : *rows_begin;
     const bool uniform =
-        std::all_of(a.px.begin(), a.px.end(), [&](std::uint32_t p) { return p == plain; });
-    return a.px == b.px && !uniform ? 0 : 1;
+        std::all_of(rows_begin, rows_end, [&](std::uint32_t p) { return p == plain; });
+    if (a.px != b.px || uniform) return 1;
+    if (whole) WritePpm(b, opts.at("save"));
+    return 0;
   }
   if (cmd == "composited" && pos.empty()) {
     // A compositing manager owns the screen's _NET_WM_CM_Sn selection.

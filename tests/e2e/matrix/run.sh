@@ -92,12 +92,14 @@ x11)
   WORK_H=$(desktop_work_h)
   if ((WORK_H < SCREEN_H)); then
     # Painted: more than one colour, or for a plain panel (DESK_PLAIN_PANEL)
-    # not the root's.
+    # not the root's. Taken once the whole screen stays so: a compositing
+    # manager's first pictures may lack the panel it showed a moment ago.
     plain=()
     [[ -n ${DESK_PLAIN_PANEL:-} ]] && plain=(--not "${E2E_BG#\#}")
-    wait_for 10 "the panel to be painted" "$PELTO_PROBE" settled "$WORK_H" $((SCREEN_H - 1)) "${plain[@]}"
+    wait_for 10 "the panel to be painted" "$PELTO_PROBE" settled "$WORK_H" $((SCREEN_H - 1)) "${plain[@]}" --save "$E2E_OUT/base.ppm"
+  else
+    "$PELTO_PROBE" snap "$E2E_OUT/base.ppm"
   fi
-  "$PELTO_PROBE" snap "$E2E_OUT/base.ppm"
   ;;
 wayland)
   # The compositor and its clients run as a user of the test's own, and are
