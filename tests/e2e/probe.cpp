@@ -727,6 +727,11 @@ int CmdSpot(const std::map<std::string, std::string>& o) {
     return x >= 0 && x < f.img.w && y >= 0 && y < f.img.h && f.img.At(x, y) == 0 &&
            base.At(x, y) != 0;
   };
+  // On an ant, the pixel kept black the longest way: a greeting ant's, which
+  // stands, before any walking one's.
+  struct Best {
+    int way = -1, x = 0, y = 0, top = 0;
+  } best_on;
   for (const Placement& p : v.cover.ants) {
     const Sprite& sp = Sprites()[static_cast<std::size_t>(p.frame)];
     if (sp.black.empty()) continue;
@@ -738,6 +743,7 @@ int CmdSpot(const std::map<std::string, std::string>& o) {
     const int cx = p.x + static_cast<int>(sx / static_cast<long>(sp.black.size()));
     const int cy = y0 + static_cast<int>(sy / static_cast<long>(sp.black.size()));
     std::optional<std::pair<int, int>> at;
+    int kept_way = 0;
     if (!o.count("beside")) {
       // A pixel that every frame of the ant's walk keeps black while it
       // walks on for as long a way as can be had, the nearest to its middle.
@@ -754,9 +760,10 @@ int CmdSpot(const std::map<std::string, std::string>& o) {
           for (int f = first; f <= last && kept; ++f)
             for (int d = 0; d <= way && kept; ++d) kept = is_black(f, x - dir * d, y);
           const int dist = std::abs(p.x + x - cx) + std::abs(y0 + y - cy);
-          if (kept && dist < best) best = dist, at = {{p.x + x, y0 + y}};
+          if (kept && dist < best) best = dist, at = {{p.x + x, y0 + y}}, kept_way = way;
         }
       }
+      if (dir == 0) kept_way = INT32_MAX;
     } else {
       // Behind the ant on its middle row: it walks away from the pixel.
       const int side = dir == 0 ? 1 : -dir;
@@ -772,7 +779,14 @@ int CmdSpot(const std::map<std::string, std::string>& o) {
     }
     if (!at || (within && !within->Contains(at->first, at->second))) continue;
     if (at->first < 0 || at->first >= f.win.x + f.win.w) continue;
-    std::printf("%d %d %d\n", at->first, at->second, y0 + top);
+    if (o.count("beside")) {
+      std::printf("%d %d %d\n", at->first, at->second, y0 + top);
+      return 0;
+    }
+    if (kept_way > best_on.way) best_on = {kept_way, at->first, at->second, y0 + top};
+  }
+  if (best_on.way >= 0) {
+    std::printf("%d %d %d\n", best_on.x, best_on.y, best_on.top);
     return 0;
   }
   std::printf("none\n");

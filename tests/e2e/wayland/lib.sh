@@ -413,21 +413,55 @@ wl_check_x11_beneath() {
 
 # A click on an ant ends the program with status 0.
 wl_check_exit() {
-  local tries at x y rc
+  local tries presses=0 at x y rc
 
-  for tries in 1 2 3 4 5; do
+  for tries in $(seq 1 20); do
     at=$(pick) || { sleep 0.3; continue; }
     read -r x y _ <<<"$at"
-    click "$x" "$y" 1
+    if ((WL_LAYER)); then
+      # Chosen on a screenshot, the ant may have walked off the pixel by the
+      # time the pointer gets there: pressed only once it rests on the ants.
+      pointer_on_ants "$x" "$y" || continue
+      ptr down 1
+      sleep 0.1
+      ptr up 1
+      ptr move 0 0
+    else
+      click "$x" "$y" 1
+    fi
+    presses=$((presses + 1))
     local end=$((SECONDS + 2))
     while ((SECONDS < end)) && pelto_alive; do sleep 0.05; done
     pelto_alive || break
+    ((presses < 5)) || break
   done
-  pelto_alive && fail "no click on an ant ended pelto in 5 tries"
+  pelto_alive && fail "no click on an ant ended pelto ($presses presses in $tries tries)"
   rc=$(cat "$RUN/pelto.rc")
   ((rc == 0)) || fail "a click on an ant ended pelto with status $rc"
   ok "a click on an ant ($x,$y) ends pelto with status 0"
 
+}
+
+# pointer_on_ants X Y: the pointer moved there from the native window (from
+# the top left corner, where a click leaves it) rests on the ants' surface:
+# the native window hears it leave, rather than come to X Y.
+pointer_on_ants() {
+  local seen last end=$((SECONDS + 5))
+  seen=$(wc -l <"$RUN/wl.out")
+  ptr move "$1" "$2"
+  # (A compositor's logical pixels may come back a fraction off.)
+  until last=$(tail -n +$((seen + 1)) "$RUN/wl.out" | awk -v x="$1" -v y="$2" '
+      $1 == "leave" || (($1 == "enter" || $1 == "motion") && $2 - x <= 1 && x - $2 <= 1 && $3 - y <= 1 && y - $3 <= 1) {
+        print $1; exit }') && [[ -n $last ]]; do
+    if ((SECONDS >= end)); then
+      say "note: the native window heard the pointer neither leave nor come to $1,$2"
+      break
+    fi
+    sleep 0.02
+  done
+  [[ $last == leave ]] && return 0
+  ptr move 0 0
+  return 1
 }
 
 # The menu's windows: the program's override-redirect X windows but the

@@ -7,7 +7,9 @@
 // screenshot (sway's comes from grim).
 //
 //   wl_probe window RRGGBB      a maximised window of one colour; prints
-//                               "ready W H", then "press X Y BUTTON" per press
+//                               "ready W H", then "press X Y BUTTON" per press,
+//                               and "enter X Y", "motion X Y", "leave" as the
+//                               pointer comes, moves and goes
 //   wl_probe pointer [W H]      reads lines "move X Y", "down B", "up B"
 //                               (B: 1 left, 3 right) and answers each with "ok";
 //                               X Y in a screen W H wide and high (the output's
@@ -183,11 +185,20 @@ void PEnter(void*, wl_pointer* p, uint32_t serial, wl_surface*, wl_fixed_t x, wl
   wl_pointer_set_cursor(p, serial, nullptr, 0, 0);
   win.px = wl_fixed_to_double(x);
   win.py = wl_fixed_to_double(y);
+  std::printf("enter %d %d\n", static_cast<int>(win.px), static_cast<int>(win.py));
+  std::fflush(stdout);
 }
-void PLeave(void*, wl_pointer*, uint32_t, wl_surface*) {}
+// The pointer gone to a surface above this one: the ants, where it rests
+// on one of them.
+void PLeave(void*, wl_pointer*, uint32_t, wl_surface*) {
+  std::printf("leave\n");
+  std::fflush(stdout);
+}
 void PMotion(void*, wl_pointer*, uint32_t, wl_fixed_t x, wl_fixed_t y) {
   win.px = wl_fixed_to_double(x);
   win.py = wl_fixed_to_double(y);
+  std::printf("motion %d %d\n", static_cast<int>(win.px), static_cast<int>(win.py));
+  std::fflush(stdout);
 }
 void PButton(void*, wl_pointer*, uint32_t, uint32_t, uint32_t button, uint32_t state) {
   if (state != WL_POINTER_BUTTON_STATE_PRESSED) return;
