@@ -33,7 +33,8 @@
 //   probe spot --area X,Y,W,H --base B.ppm --shot S.ppm [--beside] [--margin M] [--within X,Y,W,H]
 // Where the ants are no X window (a Wayland layer surface), --area stands
 // for the window: frame judges the screenshot alone, and spot chooses a
-// pixel from the ants it shows (on an ant, one that stays black as it walks;
+// pixel from the ants it shows (on an ant, one that stays black as it walks,
+// the longest way of all, a standing ant's first;
 // or with --beside M pixels behind it, on a row clear for M more and for
 // the way another ant could come in the meantime), printing "X Y TOP" with
 // the ant's top row.
