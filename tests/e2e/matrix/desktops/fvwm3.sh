@@ -20,5 +20,10 @@ desk_up() {
   grep -q "Swallow DateTime" "$E2E_OUT/fvwm3.config" && fail "fvwm3's default configuration has changed: its clock is still in"
   desk_wm_start
   wait_for 20 "fvwm3 to manage the screen" wm_running
+  wait_for 20 "fvwm3's panel on the right" xdotool search --onlyvisible --name '^RightPanel$'
   lxpanel_start
+  # lxpanel's task list, but for the 120 pixels fvwm3's panel takes on the
+  # right: the two panels stack either way round there, and a new fvwm3
+  # turns them round.
+  DESK_TASKS=0,$((SCREEN_H - 30)),$((SCREEN_W - 120)),30
 }
