@@ -443,6 +443,25 @@ sc_dialog() {
 }
 
 dialog_geometry() { "$PELTO_PROBE" find --name 'バージョン情報' | head -n 1; }
+# The dialog's frame as the desktop shows it, X Y W H: its client area
+# widened by the window manager's _NET_FRAME_EXTENTS, or where it publishes
+# none, the window manager's frame window (the root's child that holds it).
+dialog_frame() {
+  local l r t b w=$DIALOG p root
+  read -r l r t b <<<"$(xprop -id "$DIALOG" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ,)"
+  if [[ -n $b ]]; then
+    echo $((DX - l)) $((DY - t)) $((DW + l + r)) $((DH + t + b))
+    return
+  fi
+  root=$(xwininfo -root | awk '/Window id/ {print $4}')
+  for _ in 1 2 3 4 5 6; do
+    p=$(xwininfo -children -id "$w" 2>/dev/null | awk '/Parent window id/ {print $4}')
+    [[ -z $p || $((p)) == $((root)) ]] && break
+    w=$p
+  done
+  xwininfo -id "$w" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+    /^  Width/ {w = $NF} /^  Height/ {h = $NF} END {print x, y, w, h}'
+}
 dialog_moved() { [[ $(dialog_geometry | cut -d' ' -f2-3) != "$DX $DY" ]]; }
 
 # Opens the dialog through the menu; DIALOG is its window and DX DY DW DH
@@ -462,15 +481,16 @@ open_dialog() {
 }
 
 check_dialog() {
-  local what=$1 cx2 cy2
-  # Twice the centre, to stay in whole numbers: the client area's, as the
-  # toolkit places it, whatever title bar the window manager adds.
-  cx2=$((2 * DX + DW)) cy2=$((2 * DY + DH))
+  local what=$1 fx fy fw fh cx2 cy2
+  read -r fx fy fw fh <<<"$(dialog_frame)"
+  # Twice the centre, to stay in whole numbers: the whole window's, frame
+  # and all, as a centred window is on Windows.
+  cx2=$((2 * fx + fw)) cy2=$((2 * fy + fh))
   ((cx2 >= SCREEN_W - 3 && cx2 <= SCREEN_W + 3)) ||
-    fail "$what: the dialog (${DW}x${DH}+${DX}+${DY}) is not centred across the screen (${SCREEN_W} wide)"
+    fail "$what: the dialog (frame ${fw}x${fh}+${fx}+${fy}) is not centred across the screen (${SCREEN_W} wide)"
   ((cy2 >= SCREEN_H - 3 && cy2 <= SCREEN_H + 3)) ||
-    fail "$what: the dialog (${DW}x${DH}+${DX}+${DY}) is centred at y=$((cy2 / 2)), not on the screen's centre ($((SCREEN_H / 2)); the work area's is $((WORK_H / 2)))"
-  ok "$what: 'バージョン情報' opens centred on the whole screen (client area ${DW}x${DH}+${DX}+${DY})"
+    fail "$what: the dialog (frame ${fw}x${fh}+${fx}+${fy}) is centred at y=$((cy2 / 2)), not on the screen's centre ($((SCREEN_H / 2)); the work area's is $((WORK_H / 2)))"
+  ok "$what: 'バージョン情報' opens centred on the whole screen (frame ${fw}x${fh}+${fx}+${fy}, client area ${DW}x${DH}+${DX}+${DY})"
   local above dialog_at ants_at
   above=$(xprop -id "$DIALOG" _NET_WM_STATE)
   [[ $above == *_NET_WM_STATE_ABOVE* ]] || fail "$what: the dialog is not topmost: $above"

@@ -2,15 +2,22 @@
 // after another client unmaps and maps it, a new window manager adopts it or
 // someone iconifies it, it is again above the others, out of the taskbar and
 // on every virtual desktop. No window of ours without a taskbar button stays
-// iconified.
+// iconified. A window that opens centred on the screen is centred with the
+// frame the window manager gives it, once that frame is known.
 #include <xcb/xcb.h>
 
 #include <QtGui/qguiapplication_platform.h>
 #include <QAbstractNativeEventFilter>
 #include <QCoreApplication>
 #include <QGuiApplication>
+#include <QRectF>
+#include <QScreen>
+#include <QTimer>
+#include <QWidget>
 #include <cstdlib>
 #include <cstring>
+#include <optional>
+#include <utility>
 
 #include "toolkit/common/backend_contract.h"
 #include "toolkit/qt/impl.h"
@@ -22,7 +29,8 @@ namespace pelto::tk::qt::x11 {
 namespace {
 
 struct Atoms {
-  xcb_atom_t wm_state, net_wm_state, above, skip_taskbar, skip_pager, sticky, net_wm_desktop;
+  xcb_atom_t wm_state, net_wm_state, above, skip_taskbar, skip_pager, sticky, net_wm_desktop,
+      frame_extents;
 };
 
 xcb_atom_t Intern(xcb_connection_t* c, const char* name) {
@@ -46,6 +54,74 @@ bool Toy(const tk::Form::Impl& impl) {
   return tk::detail::IsDesktopToy(impl.border, impl.in_taskbar);
 }
 
+// The window's client area and its frame as the desktop shows it, on the
+// screen (native pixels): the frame from the window manager's
+// _NET_FRAME_EXTENTS, or where it publishes none, its frame window (the
+// root's child that holds the window). Nothing while that frame does not
+// hold the client area yet (kwin starts it at 1x1).
+std::optional<std::pair<QRect, QRect>> ClientAndFrame(xcb_connection_t* c, xcb_window_t window,
+                                                      xcb_window_t root, xcb_atom_t extents) {
+  const auto extents_asked = xcb_get_property(c, 0, window, extents, XCB_ATOM_CARDINAL, 0, 4);
+  const auto size_asked = xcb_get_geometry(c, window);
+  const auto at_asked = xcb_translate_coordinates(c, window, root, 0, 0);
+  xcb_get_property_reply_t* published = xcb_get_property_reply(c, extents_asked, nullptr);
+  xcb_get_geometry_reply_t* size = xcb_get_geometry_reply(c, size_asked, nullptr);
+  xcb_translate_coordinates_reply_t* at = xcb_translate_coordinates_reply(c, at_asked, nullptr);
+  std::optional<QRect> client;
+  if (size != nullptr && at != nullptr)
+    client = QRect(at->dst_x, at->dst_y, size->width, size->height);
+  std::optional<QRect> frame;
+  if (client && published != nullptr && published->format == 32 &&
+      xcb_get_property_value_length(published) >= 16) {
+    std::uint32_t v[4];  // left, right, top, bottom
+    std::memcpy(v, xcb_get_property_value(published), sizeof v);
+    frame = client->adjusted(-static_cast<int>(v[0]), -static_cast<int>(v[2]),
+                             static_cast<int>(v[1]), static_cast<int>(v[3]));
+  }
+  free(published);
+  free(size);
+  free(at);
+  if (!client || frame) return client ? std::optional(std::pair(*client, *frame)) : std::nullopt;
+  xcb_window_t top = window;
+  for (int depth = 0; depth < 8; ++depth) {
+    xcb_query_tree_reply_t* tree = xcb_query_tree_reply(c, xcb_query_tree(c, top), nullptr);
+    if (tree == nullptr) return std::nullopt;
+    const xcb_window_t parent = tree->parent;
+    free(tree);
+    if (parent == root || parent == XCB_NONE) break;
+    top = parent;
+  }
+  if (top == window) return std::pair(*client, *client);
+  xcb_get_geometry_reply_t* g = xcb_get_geometry_reply(c, xcb_get_geometry(c, top), nullptr);
+  if (g != nullptr)
+    frame = QRect(g->x, g->y, g->width + 2 * g->border_width, g->height + 2 * g->border_width);
+  free(g);
+  if (!frame || !frame->contains(*client)) return std::nullopt;
+  return std::pair(*client, *frame);
+}
+
+// Window managers place a new window by its frame, by its client area or
+// as they see fit (i3 puts its frame where the client was asked to be,
+// fvwm3 moves it down): once the frame is known, the window goes where it
+// was meant to be, its frame centred on the screen.
+void CentreLater(tk::Form* form, xcb_connection_t* c, xcb_window_t root, xcb_atom_t extents) {
+  if (form->impl().start != tk::StartPosition::CenterScreen) return;
+  QWidget* w = form->impl().widget.get();
+  // After Qt has taken in the same event.
+  QTimer::singleShot(0, w, [w, c, root, extents] {
+    const QScreen* screen = QGuiApplication::primaryScreen();
+    if (screen == nullptr || !w->isVisible()) return;
+    const auto now = ClientAndFrame(c, static_cast<xcb_window_t>(w->winId()), root, extents);
+    if (!now) return;
+    const qreal dpr = w->devicePixelRatioF();
+    const QPointF frame_centre = QRectF(now->second).center() / dpr;
+    const QPointF off = QRectF(screen->geometry()).center() - frame_centre;
+    if (off.manhattanLength() <= 1) return;
+    const QPoint client = (QPointF(now->first.topLeft()) / dpr + off).toPoint();
+    w->setGeometry(QRect(client, w->size()));
+  });
+}
+
 class StateKeeper : public QAbstractNativeEventFilter {
  public:
   StateKeeper(xcb_connection_t* c, xcb_window_t root) : c_(c), root_(root) {
@@ -56,6 +132,7 @@ class StateKeeper : public QAbstractNativeEventFilter {
     a_.skip_pager = Intern(c, "_NET_WM_STATE_SKIP_PAGER");
     a_.sticky = Intern(c, "_NET_WM_STATE_STICKY");
     a_.net_wm_desktop = Intern(c, "_NET_WM_DESKTOP");
+    a_.frame_extents = Intern(c, "_NET_FRAME_EXTENTS");
   }
 
   bool nativeEventFilter(const QByteArray& type, void* message, qintptr*) override {
@@ -66,18 +143,28 @@ class StateKeeper : public QAbstractNativeEventFilter {
         const auto* e = reinterpret_cast<const xcb_map_notify_event_t*>(event);
         // A window manager forgets a window's state when it is withdrawn;
         // whoever mapped it again, it is mapped with ours.
-        if (tk::Form* f = FormOf(e->window)) Reassert(e->window, f->impl());
+        if (tk::Form* f = FormOf(e->window)) {
+          Reassert(e->window, f->impl());
+          CentreLater(f, c_, root_, a_.frame_extents);
+        }
         break;
       }
       case XCB_REPARENT_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_reparent_notify_event_t*>(event);
         // A new window manager adopting the window.
         if (e->parent != root_)
-          if (tk::Form* f = FormOf(e->window)) Reassert(e->window, f->impl());
+          if (tk::Form* f = FormOf(e->window)) {
+            Reassert(e->window, f->impl());
+            CentreLater(f, c_, root_, a_.frame_extents);
+          }
         break;
       }
       case XCB_PROPERTY_NOTIFY: {
         const auto* e = reinterpret_cast<const xcb_property_notify_event_t*>(event);
+        if (e->atom == a_.frame_extents) {
+          if (tk::Form* f = FormOf(e->window)) CentreLater(f, c_, root_, a_.frame_extents);
+          break;
+        }
         if (e->atom != a_.wm_state || e->state != XCB_PROPERTY_NEW_VALUE) break;
         tk::Form* f = FormOf(e->window);
         // Mapping an iconic window is how a client asks to be normal again.

@@ -130,6 +130,25 @@ void SkipTaskbar(QWidget& widget) {
                                Atom(c, "_NET_WM_STATE_SKIP_PAGER")};
   xcb_change_property(c, XCB_PROP_MODE_APPEND, window, Atom(c, "_NET_WM_STATE"), XCB_ATOM_ATOM, 32,
                       2, states);
+  // mutter lists a dialog in the taskbar, whatever its state says, unless it
+  // has a managed window to belong to, and the one ours would belong to, the
+  // ants' window, is unmanaged. Typed a normal window first, it is kept out;
+  // the window managers that read every type (i3, awesome) still float it as
+  // the dialog it is next.
+  const xcb_atom_t type = Atom(c, "_NET_WM_WINDOW_TYPE");
+  const xcb_atom_t dialog = Atom(c, "_NET_WM_WINDOW_TYPE_DIALOG");
+  bool is_dialog = false;
+  if (xcb_get_property_reply_t* r = xcb_get_property_reply(
+          c, xcb_get_property(c, 0, window, type, XCB_ATOM_ATOM, 0, 16), nullptr)) {
+    const auto* types = static_cast<const xcb_atom_t*>(xcb_get_property_value(r));
+    const int n = r->format == 32 ? xcb_get_property_value_length(r) / 4 : 0;
+    is_dialog = std::find(types, types + n, dialog) != types + n;
+    free(r);
+  }
+  if (is_dialog) {
+    const xcb_atom_t types[] = {Atom(c, "_NET_WM_WINDOW_TYPE_NORMAL"), dialog};
+    xcb_change_property(c, XCB_PROP_MODE_REPLACE, window, type, XCB_ATOM_ATOM, 32, 2, types);
+  }
   xcb_flush(c);
 }
 
