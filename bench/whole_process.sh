@@ -95,7 +95,7 @@ run_pelto() {
     count_ants 30 40
     ((ANTS_SEEN == 30)) || fail "asked for 30 ants through the menu, saw at most $ANTS_SEEN"
   fi
-  "$PELTO_PROBE" popups | grep -q . && fail "the menu is still open"
+  menu_closed || fail "the menu is still open"
   sleep 1
   measure "$key" "$PELTO_PID"
   desktop_stop
