@@ -135,6 +135,7 @@ void Form::Show() {
     r.moveCenter(screen.center());
     impl_->widget->move(r.topLeft());
   }
+  qt::PaintBeforeShowing(*impl_);
   impl_->widget->show();
 }
 

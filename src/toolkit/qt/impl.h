@@ -36,6 +36,8 @@ class FormWidget : public QWidget {
   // layer surface.
   void Pressed(int button, Qt::KeyboardModifiers modifiers, QPointF at);
   void Released(int button, QPoint at);
+  // A direct repaint asked for and not yet made, made now.
+  void PaintPending();
 
  protected:
   void mousePressEvent(QMouseEvent* e) override;
@@ -89,6 +91,7 @@ struct Form::Impl : tk::detail::FormBase {
   // Shaped windows on X11 put their pixels into the X window themselves,
   // with what was asked for and not yet put.
   std::unique_ptr<qt::x11::DirectWindow> direct;
+  QRegion shaped;  // the direct window's last shape, in its own coordinates
   // Where the compositor offers a layer shell, the ants' window is a layer
   // surface of our own instead: its input region takes the pointer only on
   // the ants. The X window then stays unmapped and keeps the geometry.

@@ -75,18 +75,17 @@ void FormWidget::Paint(QPainter& p, const QRegion& native) {
 
 void PaintDirectly(tk::Form::Impl& impl) {
   FormWidget* widget = impl.widget.get();
-  impl.direct = x11::DirectWindow::Create(*widget, [widget](const QRect& exposed) {
-    const qreal dpr = widget->devicePixelRatioF();
-    const QPoint tl(static_cast<int>(std::floor(exposed.left() / dpr)),
-                    static_cast<int>(std::floor(exposed.top() / dpr)));
-    const QPoint br(static_cast<int>(std::ceil((exposed.right() + 1) / dpr)) - 1,
-                    static_cast<int>(std::ceil((exposed.bottom() + 1) / dpr)) - 1);
-    RepaintForm(widget, QRect(tl, br));
-  });
+  impl.direct = x11::DirectWindow::Create(*widget);
   if (impl.direct) {
     widget->windowHandle()->removeEventFilter(widget);
     widget->windowHandle()->installEventFilter(widget);
   }
+}
+
+void PaintBeforeShowing(tk::Form::Impl& impl) {
+  if (!impl.direct) return;
+  impl.widget->PaintPending();
+  impl.direct->Sync();
 }
 
 void RepaintForm(FormWidget* widget, const QRegion& area) {
@@ -149,8 +148,10 @@ static std::vector<QRect> Hug(const QRegion& area) {
 }
 
 // A direct repaint: the boxes around what was asked for, in strips of a few
-// rows, each composed as Qt would paint it and put straight into the X
-// window. The shape clips what lies outside it.
+// rows, each composed as Qt would paint it and put into the window's
+// background, then shown with the shape. The shape clips what lies outside
+// it. Hidden, the background is kept up all the same: the window shows it
+// the moment it maps.
 void FormWidget::PaintDirect() {
   tk::Form::Impl& impl = form_->impl();
   if (impl.layer) {
@@ -160,24 +161,37 @@ void FormWidget::PaintDirect() {
   impl.paint_posted = false;
   QRegion area = std::move(impl.unpainted);
   impl.unpainted = QRegion();
-  const WindowRecord* w = WindowFromHandle(impl.hwnd);
-  const QRegion* shape = w && w->shape ? &*w->shape : nullptr;
-  // Only what shows: the window, and of it the shape's box (a translucent
-  // window also clears what lies beyond its shape). Qt's intersection copies
-  // even a region that lies inside already.
-  QRect within = rect();
-  if (shape && !impl.translucent) within &= shape->boundingRect().translated(0, -impl.strip_top);
-  if (!within.contains(area.boundingRect())) area = Clipped(area, within);
-  if (impl.direct && impl.direct->window() != internalWinId()) PaintDirectly(impl);  // made anew
+  WindowRecord* w = WindowFromHandle(impl.hwnd);
+  if (impl.direct && impl.direct->window() != internalWinId()) {  // made anew
+    PaintDirectly(impl);
+    if (impl.direct && w && w->shape) ApplyShape(*w, false);
+  }
   if (!impl.direct) {
     update(area);
     return;
   }
-  if (area.isEmpty() || !isVisible()) return;
+  const QRegion* shape = w && w->shape ? &*w->shape : nullptr;
   x11::DirectWindow& direct = *impl.direct;
-  direct.BeginRepaint();
-  Compose(area, direct.format(), [&](const QImage& image, QPoint at) { direct.Put(image, at); });
+  const qreal dpr = devicePixelRatioF();
+  const QSize device(static_cast<int>(std::ceil(width() * dpr)),
+                     static_cast<int>(std::ceil(height() * dpr)));
+  const std::uint32_t empty = impl.translucent ? 0u : ToQRgb(impl.surface.back_color());
+  const QRect shape_box =
+      shape ? shape->boundingRect().translated(0, -impl.strip_top) & rect() : rect();
+  // A new background holds nothing yet of what shows.
+  if (direct.BeginRepaint(device, empty)) area = shape_box;
+  // Only what shows: the window, and of it the shape's box (a translucent
+  // window also clears what lies beyond its shape). Qt's intersection copies
+  // even a region that lies inside already.
+  const QRect within = impl.translucent ? rect() : shape_box;
+  if (!within.contains(area.boundingRect())) area = Clipped(area, within);
+  if (!area.isEmpty())
+    Compose(area, direct.format(), [&](const QImage& image, QPoint at) { direct.Put(image, at); });
   direct.Flush();
+}
+
+void FormWidget::PaintPending() {
+  if (form_->impl().paint_posted) PaintDirect();
 }
 
 // A frame on the layer surface: what changed, and what the buffer it goes

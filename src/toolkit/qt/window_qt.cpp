@@ -89,6 +89,17 @@ void ApplyShape(WindowRecord& w, bool repaint) {
       RepaintForm(widget, repaint ? QRegion(widget->rect()) : QRegion());
       return;
     }
+    if (impl.direct) {
+      impl.direct->SetShape(nullptr, widget->devicePixelRatioF(), impl.strip, repaint);
+      // The shape goes out with the next repaint, asked for even where none
+      // is; what the shape hid shows now.
+      if (repaint || !impl.strip)
+        RepaintForm(widget, QRegion(widget->rect()) - (repaint ? QRegion() : impl.shaped));
+      else
+        RepaintForm(widget, QRegion());
+      impl.shaped = QRegion(widget->rect());
+      return;
+    }
     if (window && !x11::SetShape(*widget, nullptr, impl.strip) && !Offscreen())
       window->setMask(QRegion());
     if (repaint) RepaintForm(widget, widget->rect());
@@ -112,6 +123,17 @@ void ApplyShape(WindowRecord& w, bool repaint) {
   if (impl.layer) {
     impl.layer->SetInput(visible);
     RepaintForm(widget, repaint ? area.translated(0, -impl.strip_top) : QRegion());
+    return;
+  }
+  if (impl.direct) {
+    impl.direct->SetShape(&visible, widget->devicePixelRatioF(), impl.strip, repaint);
+    // What a shape set without a repaint uncovers is painted all the same,
+    // as X exposes it; the shape goes out with the next repaint.
+    if (repaint)
+      RepaintForm(widget, area.translated(0, -impl.strip_top));
+    else
+      RepaintForm(widget, impl.strip ? QRegion() : visible - impl.shaped);
+    impl.shaped = visible;
     return;
   }
   // X11 takes an empty shape as it is; Qt reads an empty mask as no mask at

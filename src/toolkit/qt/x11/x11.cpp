@@ -9,6 +9,7 @@
 #include <QGuiApplication>
 #include <QRegion>
 #include <QScreen>
+#include <QSocketNotifier>
 #include <QWidget>
 #include <algorithm>
 #include <bit>
@@ -167,33 +168,46 @@ void MoveAndCloseOnly(QWidget& widget) {
   xcb_flush(c);
 }
 
-bool SetShape(QWidget& widget, const QRegion* region, bool input_only) {
-  xcb_connection_t* c = Connection();
-  if (c == nullptr || widget.windowHandle() == nullptr) return false;
-  const auto window = static_cast<xcb_window_t>(widget.winId());
-  const auto kind = input_only ? XCB_SHAPE_SK_INPUT : XCB_SHAPE_SK_BOUNDING;
-  if (region == nullptr) {
-    xcb_shape_mask(c, XCB_SHAPE_SO_SET, kind, window, 0, 0, XCB_NONE);
-    return true;
-  }
-  // Our regions are banded already; saying so spares the server a sort.
-  // Edges are scaled to the window's device pixels (high-DPI screens), which
-  // keeps the bands in order.
-  static std::vector<xcb_rectangle_t> rects;
+// Our regions are banded already; saying so spares the server a sort.
+// Edges are scaled to the window's device pixels (high-DPI screens), which
+// keeps the bands in order.
+static void BandedRects(const QRegion& region, qreal dpr, std::vector<DeviceRect>& rects) {
+  static_assert(sizeof(DeviceRect) == sizeof(xcb_rectangle_t));
   rects.clear();
-  const qreal dpr = widget.devicePixelRatioF();
   const auto device = [dpr](int v) {
     return dpr == 1 ? v : static_cast<int>(std::lround(v * dpr));
   };
-  for (const QRect& r : *region) {
+  for (const QRect& r : region) {
     const int x0 = device(r.left()), x1 = device(r.right() + 1);
     const int y0 = device(r.top()), y1 = device(r.bottom() + 1);
     if (x1 <= x0 || y1 <= y0) continue;
     rects.push_back({static_cast<std::int16_t>(x0), static_cast<std::int16_t>(y0),
                      static_cast<std::uint16_t>(x1 - x0), static_cast<std::uint16_t>(y1 - y0)});
   }
-  xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_YX_BANDED, window, 0, 0,
-                       static_cast<std::uint32_t>(rects.size()), rects.data());
+}
+
+static void SendShape(xcb_connection_t* c, xcb_window_t window,
+                      const std::vector<DeviceRect>* rects, bool input_only) {
+  const auto kind = input_only ? XCB_SHAPE_SK_INPUT : XCB_SHAPE_SK_BOUNDING;
+  if (rects == nullptr)
+    xcb_shape_mask(c, XCB_SHAPE_SO_SET, kind, window, 0, 0, XCB_NONE);
+  else
+    xcb_shape_rectangles(c, XCB_SHAPE_SO_SET, kind, XCB_CLIP_ORDERING_YX_BANDED, window, 0, 0,
+                         static_cast<std::uint32_t>(rects->size()),
+                         reinterpret_cast<const xcb_rectangle_t*>(rects->data()));
+}
+
+bool SetShape(QWidget& widget, const QRegion* region, bool input_only) {
+  xcb_connection_t* c = Connection();
+  if (c == nullptr || widget.windowHandle() == nullptr) return false;
+  const auto window = static_cast<xcb_window_t>(widget.winId());
+  if (region == nullptr) {
+    SendShape(c, window, nullptr, input_only);
+    return true;
+  }
+  static std::vector<DeviceRect> rects;
+  BandedRects(*region, widget.devicePixelRatioF(), rects);
+  SendShape(c, window, &rects, input_only);
   return true;
 }
 
@@ -241,22 +255,51 @@ bool CompositorRunning() {
   return owned;
 }
 
-std::unique_ptr<DirectWindow> DirectWindow::Create(QWidget& widget,
-                                                   std::function<void(const QRect&)> exposed) {
-  xcb_connection_t* c = Connection();
-  if (c == nullptr || widget.windowHandle() == nullptr) return nullptr;
+namespace {
+
+// The direct windows' own connection, read on the main thread, where the
+// frames are made: a frame hands nothing to Qt's X event reader thread.
+// Nothing is selected on it; what comes in is the rare error (a request
+// about a window Qt has just destroyed), dropped.
+xcb_connection_t* OwnConnection() {
+  static xcb_connection_t* own = nullptr;
+  static bool tried = false;
+  if (tried) return own;
+  tried = true;
+  xcb_connection_t* c = xcb_connect(nullptr, nullptr);
+  if (xcb_connection_has_error(c) != 0) {
+    xcb_disconnect(c);
+    return nullptr;
+  }
+  own = c;
+  auto* notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, qApp);
+  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [c, notifier] {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) free(e);
+    if (xcb_connection_has_error(c) != 0) notifier->setEnabled(false);
+  });
+  return own;
+}
+
+}  // namespace
+
+std::unique_ptr<DirectWindow> DirectWindow::Create(QWidget& widget) {
+  xcb_connection_t* qc = Connection();
+  if (qc == nullptr || widget.windowHandle() == nullptr) return nullptr;
   if constexpr (std::endian::native != std::endian::little) return nullptr;
   const auto window = static_cast<xcb_window_t>(widget.winId());
-  const xcb_setup_t* setup = xcb_get_setup(c);
+  const xcb_setup_t* setup = xcb_get_setup(qc);
   if (setup->image_byte_order != XCB_IMAGE_ORDER_LSB_FIRST) return nullptr;
 
-  // Once per window: its depth and visual, to know the layout of a pixel.
+  // Once per window, on Qt's connection, which made it: its depth, visual and
+  // Qt's event mask. The answers also mean the window exists by the time our
+  // own connection's requests about it arrive.
   xcb_get_geometry_reply_t* geometry =
-      xcb_get_geometry_reply(c, xcb_get_geometry(c, window), nullptr);
+      xcb_get_geometry_reply(qc, xcb_get_geometry(qc, window), nullptr);
   xcb_get_window_attributes_reply_t* attributes =
-      xcb_get_window_attributes_reply(c, xcb_get_window_attributes(c, window), nullptr);
+      xcb_get_window_attributes_reply(qc, xcb_get_window_attributes(qc, window), nullptr);
   const std::uint8_t depth = geometry ? geometry->depth : 0;
   const xcb_visualid_t visual = attributes ? attributes->visual : 0;
+  const std::uint32_t qt_mask = attributes ? attributes->your_event_mask : 0;
   free(geometry);
   free(attributes);
   if (depth != 24 && depth != 32) return nullptr;
@@ -273,34 +316,64 @@ std::unique_ptr<DirectWindow> DirectWindow::Create(QWidget& widget,
           rgb = v.data->_class == XCB_VISUAL_CLASS_TRUE_COLOR && v.data->red_mask == 0xFF0000 &&
                 v.data->green_mask == 0xFF00 && v.data->blue_mask == 0xFF;
   if (!rgb) return nullptr;
+  xcb_connection_t* c = OwnConnection();
+  if (c == nullptr) return nullptr;
 
   std::unique_ptr<DirectWindow> w(new DirectWindow);
-  w->connection_ = c;
   w->window_ = window;
   w->depth_ = depth;
   w->format_ = depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
   w->max_request_bytes_ = std::size_t{xcb_get_maximum_request_length(c)} * 4;
-  w->exposed_ = std::move(exposed);
   w->gc_ = xcb_generate_id(c);
   const std::uint32_t no_exposures = 0;
   xcb_create_gc(c, w->gc_, window, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
+  // The X server paints the exposures from the background by itself; Qt's
+  // reader thread would only wake for them, every frame.
+  const std::uint32_t mask = qt_mask & ~std::uint32_t{XCB_EVENT_MASK_EXPOSURE};
+  w->masked_at_ = xcb_change_window_attributes(qc, window, XCB_CW_EVENT_MASK, &mask).sequence;
+  xcb_flush(qc);
   return w;
 }
 
 DirectWindow::~DirectWindow() {
-  if (Connection() == connection_) xcb_free_gc(static_cast<xcb_connection_t*>(connection_), gc_);
+  xcb_connection_t* c = OwnConnection();
+  xcb_free_gc(c, gc_);
+  if (pixmap_ != 0) xcb_free_pixmap(c, pixmap_);
+  xcb_flush(c);
 }
 
-void DirectWindow::BeginRepaint() {
-  starting_ = true;
+void DirectWindow::SetShape(const QRegion* region, qreal dpr, bool input_only, bool repainted) {
+  shape_.set = true;
+  shape_.none = region == nullptr;
+  shape_.input_only = input_only;
+  shape_.repainted = repainted;
+  if (region != nullptr) BandedRects(*region, dpr, shape_.rects);
+}
+
+bool DirectWindow::BeginRepaint(QSize size, std::uint32_t empty) {
   puts_.clear();
+  size = size.expandedTo(QSize(1, 1)).boundedTo(QSize(32767, 32767));
+  if (pixmap_ != 0 && size == pixmap_size_) return false;
+  xcb_connection_t* c = OwnConnection();
+  if (pixmap_ != 0) xcb_free_pixmap(c, pixmap_);
+  pixmap_ = xcb_generate_id(c);
+  pixmap_size_ = size;
+  const auto w = static_cast<std::uint16_t>(size.width());
+  const auto h = static_cast<std::uint16_t>(size.height());
+  xcb_create_pixmap(c, depth_, pixmap_, window_, w, h);
+  xcb_change_gc(c, gc_, XCB_GC_FOREGROUND, &empty);
+  const xcb_rectangle_t all{0, 0, w, h};
+  xcb_poly_fill_rectangle(c, pixmap_, gc_, 1, &all);
+  xcb_change_window_attributes(c, window_, XCB_CW_BACK_PIXMAP, &pixmap_);
+  clear_all_ = true;
+  return true;
 }
 
 void DirectWindow::Put(const QImage& image, QPoint at) {
-  auto* c = static_cast<xcb_connection_t*>(connection_);
+  xcb_connection_t* c = OwnConnection();
   const int width = image.width();
   const auto row_bytes = static_cast<std::size_t>(width) * 4;
-  if (width <= 0 || image.height() <= 0 ||
+  if (pixmap_ == 0 || width <= 0 || image.height() <= 0 ||
       static_cast<std::size_t>(image.bytesPerLine()) != row_bytes)
     return;
   // A put larger than the server takes goes in bands of rows.
@@ -309,39 +382,66 @@ void DirectWindow::Put(const QImage& image, QPoint at) {
       std::max(1, static_cast<int>((max_request_bytes_ - kHeader) / row_bytes));
   for (int y = 0; y < image.height(); y += rows_per_put) {
     const int rows = std::min(rows_per_put, image.height() - y);
-    const xcb_void_cookie_t put =
-        xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, window_, gc_, static_cast<std::uint16_t>(width),
-                      static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(at.x()),
-                      static_cast<std::int16_t>(at.y() + y), 0, depth_,
-                      static_cast<std::uint32_t>(row_bytes * static_cast<std::size_t>(rows)),
-                      image.constScanLine(y));
-    if (starting_) repaint_sequence_ = put.sequence, starting_ = false;
+    xcb_put_image(c, XCB_IMAGE_FORMAT_Z_PIXMAP, pixmap_, gc_, static_cast<std::uint16_t>(width),
+                  static_cast<std::uint16_t>(rows), static_cast<std::int16_t>(at.x()),
+                  static_cast<std::int16_t>(at.y() + y), 0, depth_,
+                  static_cast<std::uint32_t>(row_bytes * static_cast<std::size_t>(rows)),
+                  image.constScanLine(y));
   }
   puts_.push_back(QRect(at, image.size()));
 }
 
-void DirectWindow::Flush() { xcb_flush(static_cast<xcb_connection_t*>(connection_)); }
+// The new pixels are in the background before the shape changes; then the
+// boxes put are shown. Where they cover the new shape, the slivers it
+// uncovers are left to them: the X server's own fill of those, clipped to
+// the shape's hundreds of rectangles, would cost it as much again.
+void DirectWindow::Flush() {
+  xcb_connection_t* c = OwnConnection();
+  if (shape_.set) {
+    const bool covered = shape_.repainted && !shape_.input_only && !clear_all_;
+    const std::uint32_t none = XCB_BACK_PIXMAP_NONE;
+    if (covered) xcb_change_window_attributes(c, window_, XCB_CW_BACK_PIXMAP, &none);
+    SendShape(c, window_, shape_.none ? nullptr : &shape_.rects, shape_.input_only);
+    if (covered) xcb_change_window_attributes(c, window_, XCB_CW_BACK_PIXMAP, &pixmap_);
+    shape_.set = false;
+  }
+  if (clear_all_) {
+    xcb_clear_area(c, 0, window_, 0, 0, 0, 0);
+    clear_all_ = false;
+  } else {
+    for (const QRect& r : puts_)
+      xcb_copy_area(c, pixmap_, window_, gc_, static_cast<std::int16_t>(r.x()),
+                    static_cast<std::int16_t>(r.y()), static_cast<std::int16_t>(r.x()),
+                    static_cast<std::int16_t>(r.y()), static_cast<std::uint16_t>(r.width()),
+                    static_cast<std::uint16_t>(r.height()));
+  }
+  puts_.clear();
+  xcb_flush(c);
+}
 
+void DirectWindow::Sync() {
+  xcb_connection_t* c = OwnConnection();
+  free(xcb_get_input_focus_reply(c, xcb_get_input_focus(c), nullptr));
+}
+
+// Qt selects its window's exposures again whenever it sets the window's
+// flags; they are taken out again at the first one.
 bool DirectWindow::Filter(void* message) {
   auto* event = static_cast<xcb_generic_event_t*>(message);
   if ((event->response_type & 0x7F) != XCB_EXPOSE) return false;
   const auto* e = reinterpret_cast<const xcb_expose_event_t*>(event);
   if (e->window != window_) return false;
-  const QRect area(e->x, e->y, e->width, e->height);
-  // The server numbers an event by the last request it had done when the
-  // event arose: an exposure from before our last repaint's first put, inside
-  // what that repaint put, shows our pixels already (the slivers a new shape
-  // uncovers, every frame).
-  const bool before = static_cast<std::int32_t>(event->full_sequence - repaint_sequence_) < 0;
-  if (before) {
-    // Mostly inside one of the boxes put: that answers without a region.
-    for (const QRect& put : puts_)
-      if (put.contains(area)) return true;
-    QRegion left(area);
-    for (const QRect& put : puts_) left -= put;
-    if (left.isEmpty()) return true;
+  xcb_connection_t* qc = Connection();
+  if (qc != nullptr && static_cast<std::int32_t>(event->full_sequence - masked_at_) > 0) {
+    xcb_get_window_attributes_reply_t* a =
+        xcb_get_window_attributes_reply(qc, xcb_get_window_attributes(qc, window_), nullptr);
+    if (a != nullptr) {
+      const std::uint32_t mask = a->your_event_mask & ~std::uint32_t{XCB_EVENT_MASK_EXPOSURE};
+      masked_at_ = xcb_change_window_attributes(qc, window_, XCB_CW_EVENT_MASK, &mask).sequence;
+      xcb_flush(qc);
+    }
+    free(a);
   }
-  if (exposed_) exposed_(area);
   return true;
 }
 

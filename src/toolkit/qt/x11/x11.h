@@ -67,43 +67,67 @@ bool OnXWayland();
 
 // A window whose pixels we put into its X window ourselves, a few boxes at a
 // time, instead of through Qt's backing store, which would hold a copy of
-// the whole screen-wide window. Exposures of the window come here too, and
-// only those that the last repaint did not already cover reach `exposed`
-// (in device pixels).
+// the whole screen-wide window. It talks to the X server on a connection of
+// its own, read on the main thread, so that a frame wakes no other thread:
+// the boxes go into a pixmap that is the window's background, which the X
+// server then shows wherever the window is exposed (a new shape's slivers,
+// a window moved away), and no client selects its exposures.
+// A rectangle of device pixels, laid out as X's.
+struct DeviceRect {
+  std::int16_t x, y;
+  std::uint16_t width, height;
+};
+
 class DirectWindow {
  public:
   // Null where the window is not an X11 window or its visual is not one
   // whose pixels are laid out as ours; Qt paints it then.
-  static std::unique_ptr<DirectWindow> Create(QWidget& widget,
-                                              std::function<void(const QRect&)> exposed);
+  static std::unique_ptr<DirectWindow> Create(QWidget& widget);
   ~DirectWindow();
   DirectWindow(const DirectWindow&) = delete;
   DirectWindow& operator=(const DirectWindow&) = delete;
 
   // RGB32 for an opaque visual, premultiplied ARGB32 for one with alpha.
   QImage::Format format() const { return format_; }
-  // Starts a repaint; its puts replace every exposure seen before it.
-  void BeginRepaint();
-  // Puts the image's pixels at `at` (device pixels) in the window.
+  // The shape (bounding and input, or with input_only the input shape
+  // alone; none removes it), sent with the next Flush, after its pixels.
+  // `repainted`: the next repaint puts all of it.
+  void SetShape(const QRegion* region, qreal device_pixel_ratio, bool input_only, bool repainted);
+  // Starts a repaint of a window of `size` device pixels. True when the
+  // background is new (first, or the window's size changed): all of it
+  // that shows must be put again; until then it holds `empty`.
+  bool BeginRepaint(QSize size, std::uint32_t empty);
+  // Puts the image's pixels at `at` (device pixels) in the background.
   void Put(const QImage& image, QPoint at);
+  // Sends the shape and shows what was put since BeginRepaint, in one write.
   void Flush();
-  // Takes the window's expose events (an xcb event, as Qt hands it over).
+  // Waits until the X server has done all we sent (before the window maps).
+  void Sync();
+  // Takes the window's expose events on Qt's connection (an xcb event, as Qt
+  // hands it over), where Qt selected them again.
   bool Filter(void* message);
   std::uint32_t window() const { return window_; }
 
  private:
   DirectWindow() = default;
 
-  void* connection_ = nullptr;
   std::uint32_t window_ = 0;
+  std::uint32_t masked_at_ = 0;  // Qt's connection's request that dropped its exposures
   std::uint32_t gc_ = 0;
+  std::uint32_t pixmap_ = 0;
+  QSize pixmap_size_;
+  bool clear_all_ = false;  // a new background: show all of it
   std::uint8_t depth_ = 0;
   QImage::Format format_ = QImage::Format_RGB32;
   std::size_t max_request_bytes_ = 0;
-  std::function<void(const QRect&)> exposed_;
-  bool starting_ = false;
-  std::uint32_t repaint_sequence_ = 0;  // of the last repaint's first put
-  std::vector<QRect> puts_;             // what that repaint put, box by box
+  std::vector<QRect> puts_;  // what this repaint put, box by box
+  struct Shape {
+    bool set = false;  // waits for the next Flush
+    bool none = false;
+    bool input_only = false;
+    bool repainted = false;
+    std::vector<DeviceRect> rects;
+  } shape_;
 };
 
 #else
@@ -123,13 +147,13 @@ inline std::optional<QRect> WorkAreaFromStruts(qreal) { return std::nullopt; }
 // Never made: Qt paints every window.
 class DirectWindow {
  public:
-  static std::unique_ptr<DirectWindow> Create(QWidget&, std::function<void(const QRect&)>) {
-    return nullptr;
-  }
+  static std::unique_ptr<DirectWindow> Create(QWidget&) { return nullptr; }
   QImage::Format format() const { return QImage::Format_RGB32; }
-  void BeginRepaint() {}
+  void SetShape(const QRegion*, qreal, bool, bool) {}
+  bool BeginRepaint(QSize, std::uint32_t) { return false; }
   void Put(const QImage&, QPoint) {}
   void Flush() {}
+  void Sync() {}
   bool Filter(void*) { return false; }
   std::uint32_t window() const { return 0; }
 
