@@ -139,7 +139,10 @@ void backend::ShowMessageBox(const std::string& caption, const std::string& text
   qt::OpenBox() = nullptr;
 }
 
-void DoEvents() { QCoreApplication::processEvents(QEventLoop::AllEvents); }
+void DoEvents() {
+  qt::PaintWaiting();
+  QCoreApplication::processEvents(QEventLoop::AllEvents);
+}
 
 float ScreenWidth() {
   QScreen* s = QGuiApplication::primaryScreen();

@@ -96,6 +96,8 @@ void PaintDirectly(tk::Form::Impl& impl);
 void PaintBeforeShowing(tk::Form::Impl& impl);
 // Asks for a part of the form's window to be painted again, soon.
 void RepaintForm(FormWidget* widget, const QRegion& area);
+// Makes the direct windows' repaints asked for and not yet made.
+void PaintWaiting();
 void SetWindowTopmost(WindowRecord& w, bool on);
 void ShowWindow(WindowRecord& w);
 // Where the pointer is: over a layer surface of ours the X server does not

@@ -98,7 +98,7 @@ struct Form::Impl : tk::detail::FormBase {
   std::unique_ptr<qt::wl::LayerSurface> layer;
   void PlaceLayer();
   QRegion unpainted;
-  bool paint_posted = false;
+  bool paint_waiting = false;  // a repaint asked for and not yet made
   QEventLoop* modal_loop = nullptr;
 
   void ApplyFlags();

@@ -1,8 +1,10 @@
 // A form's pixels: through Qt's painter, or composed strip by strip and put
 // straight into the X window or onto the layer surface.
+#include <QAbstractEventDispatcher>
 #include <QCoreApplication>
 #include <QPaintEvent>
 #include <QPainter>
+#include <QPointer>
 #include <QWindow>
 #include <algorithm>
 #include <climits>
@@ -88,6 +90,9 @@ void PaintBeforeShowing(tk::Form::Impl& impl) {
   impl.direct->Sync();
 }
 
+// A direct window's repaint waits for the event loop to be about to sleep
+// (or for DoEvents): an event posted for it would wake the loop once more
+// every frame.
 void RepaintForm(FormWidget* widget, const QRegion& area) {
   tk::Form::Impl& impl = widget->form().impl();
   if (!impl.direct && !impl.layer) {
@@ -95,9 +100,22 @@ void RepaintForm(FormWidget* widget, const QRegion& area) {
     return;
   }
   impl.unpainted += area;
-  if (impl.paint_posted) return;
-  impl.paint_posted = true;
-  QCoreApplication::postEvent(widget, new QEvent(kPaintDirect));
+  if (impl.paint_waiting) return;
+  impl.paint_waiting = true;
+  if (impl.layer) {
+    QCoreApplication::postEvent(widget, new QEvent(kPaintDirect));
+    return;
+  }
+  static QPointer<QAbstractEventDispatcher> watched;
+  if (QAbstractEventDispatcher* loop = QAbstractEventDispatcher::instance(); loop != watched) {
+    watched = loop;
+    QObject::connect(loop, &QAbstractEventDispatcher::aboutToBlock, loop, PaintWaiting);
+  }
+}
+
+void PaintWaiting() {
+  for (tk::Form* f : tk::Forms())
+    if (f->impl().direct && !f->impl().layer) f->impl().widget->PaintPending();
 }
 
 // Boxes around the clusters of the area's columns, each as high as its own
@@ -158,7 +176,7 @@ void FormWidget::PaintDirect() {
     PaintLayer();
     return;
   }
-  impl.paint_posted = false;
+  impl.paint_waiting = false;
   QRegion area = std::move(impl.unpainted);
   impl.unpainted = QRegion();
   WindowRecord* w = WindowFromHandle(impl.hwnd);
@@ -191,14 +209,14 @@ void FormWidget::PaintDirect() {
 }
 
 void FormWidget::PaintPending() {
-  if (form_->impl().paint_posted) PaintDirect();
+  if (form_->impl().paint_waiting) PaintDirect();
 }
 
 // A frame on the layer surface: what changed, and what the buffer it goes
 // to missed, composed as for the X window; one commit.
 void FormWidget::PaintLayer() {
   tk::Form::Impl& impl = form_->impl();
-  impl.paint_posted = false;
+  impl.paint_waiting = false;
   QRegion changed = std::move(impl.unpainted);
   impl.unpainted = QRegion();
   wl::LayerSurface& layer = *impl.layer;
