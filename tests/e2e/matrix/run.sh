@@ -137,6 +137,7 @@ for sc in "${SCENARIOS[@]}"; do
   (
     set -e
     E2E_SCENARIO=$sc
+    E2E_SCENARIO_PID=$BASHPID
     E2E_PIDS=()
     trap 'desktop_stop' EXIT
     "$scenario"

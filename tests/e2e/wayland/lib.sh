@@ -54,11 +54,13 @@ wl_finish() {
 # as_user COMMAND...: runs it as the test's user, in the compositor's
 # environment (WL_ENV), with nothing else of ours.
 # In a subshell (started with &, or a command substitution) it takes the
-# subshell's place, so that $! is the command's own pid.
+# subshell's place, so that $! is the command's own pid; not in the one the
+# desktop matrix runs a scenario in (E2E_SCENARIO_PID), whose checks would
+# end with it.
 as_user() {
   local run=()
   ((EUID == 0)) && run=(setpriv --reuid="$WL_USER" --regid="$WL_USER" --init-groups --)
-  if ((BASHPID != $$)); then
+  if ((BASHPID != $$ && BASHPID != ${E2E_SCENARIO_PID:-0})); then
     exec "${run[@]}" env -i "${WL_ENV[@]}" "$@"
   fi
   "${run[@]}" env -i "${WL_ENV[@]}" "$@"
@@ -415,10 +417,14 @@ wl_check_x11_beneath() {
 wl_check_exit() {
   local tries presses=0 at x y rc
 
+  # On a layer surface (not in an X window, where XWayland needs the two
+  # motions of click to place its pointer).
+  local layer=$WL_LAYER
+  ((layer)) && probe find --class pelto --name Form1 >/dev/null 2>&1 && layer=0
   for tries in $(seq 1 20); do
     at=$(pick) || { sleep 0.3; continue; }
     read -r x y _ <<<"$at"
-    if ((WL_LAYER)); then
+    if ((layer)); then
       # Chosen on a screenshot, the ant may have walked off the pixel by the
       # time the pointer gets there: pressed only once it rests on the ants.
       pointer_on_ants "$x" "$y" || continue
@@ -438,7 +444,7 @@ wl_check_exit() {
   pelto_alive && fail "no click on an ant ended pelto ($presses presses in $tries tries)"
   rc=$(cat "$RUN/pelto.rc")
   ((rc == 0)) || fail "a click on an ant ended pelto with status $rc"
-  ok "a click on an ant ($x,$y) ends pelto with status 0"
+  ok "a click on an ant ($x,$y) ends pelto with status 0 (the ants picked $tries times, pressed $presses)"
 
 }
 
