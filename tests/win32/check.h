@@ -31,6 +31,7 @@ namespace pelto {
 // The checks of each file; the resource checks read the program's own exe.
 void CheckSurfaces();
 void CheckForms();
+void CheckPopupFocus();
 void CheckDesktopChanges();
 void CheckResources(const wchar_t* exe);
 

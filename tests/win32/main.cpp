@@ -11,6 +11,7 @@ int main(int argc, char** argv) {
   tk::Application app(argc, argv);
   CheckSurfaces();
   CheckForms();
+  CheckPopupFocus();
   CheckDesktopChanges();
 
   wchar_t self[MAX_PATH] = {};

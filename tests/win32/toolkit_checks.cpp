@@ -1,12 +1,20 @@
 // What only the Win32 backend does, on real windows: raster operations
-// besides the frame's copy on a persistent image, and a dialog centred on
-// the whole screen while a panel takes a strip of it.
+// besides the frame's copy on a persistent image, a dialog centred on the
+// whole screen while a panel takes a strip of it, and a popup menu's hold
+// on the keyboard.
 #include <cmath>
+#include <cstdint>
 
 #include "check.h"
 #include "toolkit/gdi.h"
 #include "toolkit/testing.h"
 #include "toolkit/toolkit.h"
+
+// After gdi.h, whose names it would take as macros.
+#ifndef NOMINMAX
+#define NOMINMAX
+#endif
+#include <windows.h>
 
 namespace pelto {
 
@@ -103,6 +111,41 @@ void CheckForms() {
   tk::Get<Dialog>().ShowModal();
   CHECK(open);
   CHECK(!tk::IsLoaded<Dialog>());
+}
+
+void CheckPopupFocus() {
+  // A popup takes the keys only while a shown window of ours is the
+  // foreground one, but never the window that must not take the focus; once
+  // the popup has gone, neither that one nor a hidden window of ours holds
+  // the foreground. Twice: the second popup must do as the first.
+  Canvas& c = tk::Get<Canvas>();
+  tk::Menu& top = c.AddMenu(nullptr, "top", "");
+  c.AddMenu(&top, "one", "one");
+  c.Show();
+  tk::DoEvents();
+  const HWND canvas =
+      reinterpret_cast<HWND>(static_cast<std::intptr_t>(static_cast<std::int32_t>(c.hwnd())));
+  const auto ours = [](HWND h) {
+    DWORD pid = 0;
+    ::GetWindowThreadProcessId(h, &pid);
+    return h != nullptr && pid == ::GetCurrentProcessId();
+  };
+  for (int round = 0; round < 2; ++round) {
+    bool open = false;
+    tk::testing::WhenPopupOpens([&](tk::testing::PopupView& view) {
+      open = true;
+      const HWND fg = ::GetForegroundWindow();
+      CHECK(fg != canvas && ours(fg) && ::IsWindowVisible(fg));
+      view.Dismiss();
+    });
+    c.PopupMenu(top);
+    CHECK(open);
+    tk::DoEvents();
+    const HWND fg = ::GetForegroundWindow();
+    CHECK(fg != canvas && ::GetActiveWindow() != canvas);
+    CHECK(!ours(fg) || ::IsWindowVisible(fg));
+  }
+  tk::Unload(c);
 }
 
 }  // namespace pelto

@@ -9,7 +9,8 @@
 //     to the tiles, any other drawing through a DIB of the box it touches
 //   - DPI awareness; display mode, work area and DPI changes
 //   - tool windows that never activate, a dialog owned by a hidden window,
-//     popup menus with the foreground handed back
+//     popup menus owned by a window of their own that holds the keyboard
+//     while they are open, the foreground handed back
 //   - the test hooks, popup entries chosen with the menu's own keys
 //   - checked here under Wine only (cross-built with mingw-w64)
 // Not supported:

@@ -67,6 +67,10 @@ void Form::Impl::ApplyStyle() {
   switch (border) {
     case FormBorder::None:
       style |= WS_POPUP;
+      // No box shows without a caption. With the style, someone else's
+      // minimize reaches the window as one, for it to undo: Wine passes a
+      // window manager's iconify on only to windows that have it.
+      if (tk::detail::ComesBackFromIconic(in_taskbar)) style |= WS_MINIMIZEBOX;
       break;
     case FormBorder::FixedSingle:
       style |= WS_CAPTION | WS_SYSMENU | WS_MINIMIZEBOX;
