@@ -78,28 +78,31 @@ HWND HelperWindow() {
 
 namespace {
 
-// The popup menus' owner, shown under the pointer while a menu is open: the
+// A popup menu's owner, shown under the pointer while the menu is open: the
 // foreground window then, which takes the menu's keys. A window of its own,
 // so that the ants' window, which never takes the focus, never becomes the
-// foreground one, and one that is shown, since a hidden window cannot hold
-// the keyboard everywhere (not under Wine). One pixel, with an empty shape:
-// nothing of it shows or takes a click.
-HWND MenuOwner() {
-  static HWND owner = [] {
+// foreground one; one that is shown, since a hidden window cannot hold the
+// keyboard everywhere (not under Wine); and a fresh one for every menu, so
+// that news of an earlier one losing the keyboard, which Wine may deliver
+// late, cannot close the next. One pixel with an empty shape: nothing of it
+// shows or takes a click.
+HWND NewMenuOwner(POINT at) {
+  static const wchar_t* cls = [] {
     WNDCLASSEXW wc{};
     wc.cbSize = sizeof wc;
     wc.lpfnWndProc = ::DefWindowProcW;
     wc.hInstance = ::GetModuleHandleW(nullptr);
     wc.lpszClassName = L"pelto.menu";
     ::RegisterClassExW(&wc);
-    HWND h = ::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, wc.lpszClassName, L"pelto",
-                               WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
-    if (h == nullptr) throw tk::Error("cannot create the popup menus' window");
-    // The window owns the region from here on.
-    ::SetWindowRgn(h, ::CreateRectRgn(0, 0, 0, 0), FALSE);
-    return h;
+    return wc.lpszClassName;
   }();
-  return owner;
+  HWND h = ::CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_TOPMOST, cls, L"pelto", WS_POPUP, at.x, at.y,
+                             1, 1, nullptr, nullptr, ::GetModuleHandleW(nullptr), nullptr);
+  if (h == nullptr) throw tk::Error("cannot create a popup menu's window");
+  // The window owns the region from here on.
+  ::SetWindowRgn(h, ::CreateRectRgn(0, 0, 0, 0), FALSE);
+  ::ShowWindow(h, SW_SHOWNOACTIVATE);
+  return h;
 }
 
 }  // namespace
@@ -192,8 +195,6 @@ void backend::Post(std::function<void()> fn) {
 }
 
 Menu* backend::TrackPopupMenu(Form& /*form*/, Menu& menu) {
-  std::vector<Menu*> commands;
-  HMENU h = win32::BuildMenu(menu, commands);
   POINT at;
   ::GetCursorPos(&at);
   // A popup takes the keys, and closes on a click elsewhere, only while its
@@ -202,20 +203,21 @@ Menu* backend::TrackPopupMenu(Form& /*form*/, Menu& menu) {
   // activated in its place; the desktop gets it where none had it, or a
   // window of ours that never takes the focus (Wine activates one when a
   // dialog closes).
-  HWND owner = win32::MenuOwner();
   HWND previous = ::GetForegroundWindow();
-  if (previous == nullptr || previous == owner ||
-      (::GetWindowLongPtrW(previous, GWL_EXSTYLE) & WS_EX_NOACTIVATE) != 0)
+  if (previous == nullptr || (::GetWindowLongPtrW(previous, GWL_EXSTYLE) & WS_EX_NOACTIVATE) != 0)
     previous = ::GetDesktopWindow();
-  ::SetWindowPos(owner, HWND_TOPMOST, at.x, at.y, 1, 1, SWP_NOACTIVATE | SWP_SHOWWINDOW);
+  HWND owner = win32::NewMenuOwner(at);
+  std::vector<Menu*> commands;
+  HMENU h = win32::BuildMenu(menu, commands);
   ::SetForegroundWindow(owner);
   win32::RunPopupHook(owner, h);
   const int chosen = static_cast<int>(::TrackPopupMenu(
       h, TPM_RETURNCMD | TPM_LEFTALIGN | TPM_TOPALIGN, at.x, at.y, 0, owner, nullptr));
-  ::PostMessageW(owner, WM_NULL, 0, 0);
   ::DestroyMenu(h);
   ::SetForegroundWindow(::IsWindow(previous) ? previous : ::GetDesktopWindow());
-  ::ShowWindow(owner, SW_HIDE);
+  ::DestroyWindow(owner);
+  // The benign message after the menu, to the thread's window that stays.
+  ::PostMessageW(win32::HelperWindow(), WM_NULL, 0, 0);
   if (chosen <= 0 || static_cast<std::size_t>(chosen) > commands.size()) return nullptr;
   return commands[static_cast<std::size_t>(chosen) - 1];
 }
