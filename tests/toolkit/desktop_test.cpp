@@ -64,6 +64,43 @@ TEST(Desktop, TheWorkAreaIsWhereverThePanelsLeaveIt) {
             own.height);
 }
 
+// A desktop toy's window that someone else moves (a window manager's late
+// answer to an older layout) goes back where the program laid it; any other
+// window stays where the user or the window system put it. A window system
+// that insists is given way to after a few put-backs, until the next layout.
+TEST(Desktop, OnlyADesktopToysWindowGoesBackWhereTheProgramLaidIt) {
+  const tk::detail::WindowBox laid{0, 0, 1280, 690}, older{0, 30, 1280, 660};
+  const struct {
+    tk::FormBorder border;
+    bool in_taskbar;
+    bool goes_back;
+  } rows[] = {
+      {tk::FormBorder::None, false, true},
+      {tk::FormBorder::None, true, false},
+      {tk::FormBorder::FixedDialog, false, false},
+      {tk::FormBorder::Sizable, true, false},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(testing::Message() << static_cast<int>(row.border) << " " << row.in_taskbar);
+    tk::detail::FormBase form;
+    form.border = row.border;
+    form.in_taskbar = row.in_taskbar;
+    EXPECT_FALSE(tk::detail::GoesBack(form, older)) << "not laid out yet";
+    tk::detail::NoteLaid(form, laid);
+    EXPECT_FALSE(tk::detail::GoesBack(form, laid)) << "where it was laid";
+    int put_backs = 0;
+    while (put_backs < 100 && tk::detail::GoesBack(form, older)) ++put_backs;
+    if (!row.goes_back) {
+      EXPECT_EQ(put_backs, 0);
+      continue;
+    }
+    EXPECT_GE(put_backs, 1);
+    EXPECT_LE(put_backs, 10) << "a window system that insists is not fought for ever";
+    tk::detail::NoteLaid(form, laid);
+    EXPECT_TRUE(tk::detail::GoesBack(form, older)) << "a new layout counts afresh";
+  }
+}
+
 }  // namespace
 
 }  // namespace pelto

@@ -1,6 +1,6 @@
 // The desktop changing under the program, as Windows tells it: a new work
 // area (a taskbar moved or resized) and a new display mode; and windows of
-// ours that someone else minimises.
+// ours that someone else minimises or moves.
 #include <windows.h>
 
 #include <chrono>
@@ -124,6 +124,42 @@ void CheckDesktopChanges() {
   HWND hwnd = reinterpret_cast<HWND>(static_cast<UINT_PTR>(form.hwnd()));
   ::ShowWindow(hwnd, SW_MINIMIZE);
   CHECK(ShownAgain(hwnd));
+
+  // Moved and resized by another program (or a window manager's late answer
+  // to an older layout, under Wine): it goes back where the program laid it.
+  // A window with a frame stays where it was moved to.
+  const float tx = tk::TwipsPerPixelX(), ty = tk::TwipsPerPixelY();
+  form.SetLeft(40 * tx);
+  form.SetTop(30 * ty);
+  form.SetWidth(120 * tx);
+  form.SetHeight(60 * ty);
+  const auto at = [](HWND h, RECT want) {
+    RECT r;
+    ::GetWindowRect(h, &r);
+    return ::EqualRect(&r, &want) != FALSE;
+  };
+  ::SetWindowPos(hwnd, nullptr, 300, 200, 50, 40, SWP_NOZORDER | SWP_NOACTIVATE);
+  const RECT laid{40, 30, 160, 90};
+  for (int i = 0; i < 200 && !at(hwnd, laid); ++i) {
+    tk::DoEvents();
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+  CHECK(at(hwnd, laid));
+  {
+    Dialog& d = tk::Get<Dialog>();
+    d.Show();
+    HWND dialog = reinterpret_cast<HWND>(static_cast<UINT_PTR>(d.hwnd()));
+    RECT moved;
+    ::GetWindowRect(dialog, &moved);
+    ::OffsetRect(&moved, 25 - moved.left, 35 - moved.top);
+    ::SetWindowPos(dialog, nullptr, 25, 35, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    for (int i = 0; i < 30; ++i) {
+      tk::DoEvents();
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    }
+    CHECK(at(dialog, moved));
+    tk::Unload(d);
+  }
 
   // So does a modal dialog without a taskbar button (a window manager's
   // button under Wine): minimised, it would keep its caller waiting for

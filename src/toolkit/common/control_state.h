@@ -9,6 +9,20 @@
 
 namespace pelto::tk::detail {
 
+// A window's outer box in pixels.
+struct WindowBox {
+  int x = 0, y = 0, width = 0, height = 0;
+  bool operator==(const WindowBox&) const = default;
+};
+
+// Where the program last put a window, and how often the window has been
+// put back there since.
+struct Placement {
+  WindowBox laid;
+  bool known = false;
+  int put_backs = 0;
+};
+
 // A form's settings; the window's style follows border, taskbar button and
 // activation.
 struct FormBase {
@@ -17,6 +31,7 @@ struct FormBase {
   bool in_taskbar = true;
   bool no_activate = false;
   StartPosition start = StartPosition::Manual;
+  Placement placement;
 };
 
 }  // namespace pelto::tk::detail

@@ -47,6 +47,21 @@ bool IsDesktopToy(FormBorder border, bool in_taskbar) {
 
 bool ComesBackFromIconic(bool in_taskbar) { return !in_taskbar; }
 
+void NoteLaid(FormBase& form, const WindowBox& box) {
+  form.placement.laid = box;
+  form.placement.known = true;
+  form.placement.put_backs = 0;
+}
+
+bool GoesBack(FormBase& form, const WindowBox& now) {
+  constexpr int kPutBacks = 5;
+  Placement& p = form.placement;
+  if (!IsDesktopToy(form.border, form.in_taskbar) || !p.known || now == p.laid) return false;
+  if (p.put_backs >= kPutBacks) return false;
+  ++p.put_backs;
+  return true;
+}
+
 }  // namespace detail
 
 }  // namespace pelto::tk

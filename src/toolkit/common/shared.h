@@ -61,6 +61,14 @@ int ToPixelsY(float twips);
 // A frameless window without a taskbar button, the desktop toy's own: the
 // user has nothing to bring it back with, so it is on every virtual desktop.
 bool IsDesktopToy(FormBorder border, bool in_taskbar);
+// The program has put the form's window at `box`.
+void NoteLaid(FormBase& form, const WindowBox& box);
+// Someone else left the form's window at `now` (a window manager's late
+// answer to an older move, say): whether it goes back where the program laid
+// it. A desktop toy's does, as nothing else may place it; a few times after
+// each layout only, so that a window system that insists on its own place
+// is not fought for ever.
+bool GoesBack(FormBase& form, const WindowBox& now);
 // Whether a window of ours that someone iconified comes straight back, on
 // every backend: without a taskbar button (the ants, or a dialog that keeps
 // them waiting) nothing could bring it back.

@@ -47,6 +47,13 @@ H FromHandle32(std::uint32_t v) {
   return reinterpret_cast<H>(static_cast<std::intptr_t>(static_cast<std::int32_t>(v)));
 }
 
+// A window's outer box on the screen.
+inline tk::detail::WindowBox OuterBox(HWND hwnd) {
+  RECT r{};
+  ::GetWindowRect(hwnd, &r);
+  return {r.left, r.top, r.right - r.left, r.bottom - r.top};
+}
+
 std::wstring Wide(const std::string& utf8);
 std::string Utf8(const std::wstring& wide);
 

@@ -133,6 +133,20 @@ bool HandleFormMessage(tk::Form* form, HWND hwnd, UINT msg, WPARAM wp, LPARAM lp
         });
       }
       return false;
+    case WM_WINDOWPOSCHANGED:
+      // Moved by someone else: back where the program laid it, once the
+      // window system is done with this change.
+      if (!impl.placing && !::IsIconic(hwnd) && tk::detail::GoesBack(impl, OuterBox(hwnd))) {
+        win32::Post([hwnd] {
+          tk::Form* f = FormFromWindow(hwnd);
+          if (f == nullptr || ::IsIconic(hwnd)) return;
+          const tk::detail::WindowBox laid = f->impl().placement.laid;
+          if (OuterBox(hwnd) == laid) return;
+          ::SetWindowPos(hwnd, nullptr, laid.x, laid.y, laid.width, laid.height,
+                         SWP_NOZORDER | SWP_NOACTIVATE);
+        });
+      }
+      return false;  // the default sends WM_SIZE and WM_MOVE
     case WM_DPICHANGED:
       // Laid out again at the next tick, to the whole screen, not to the
       // rectangle suggested here.

@@ -98,8 +98,10 @@ void Form::Impl::ApplyStyle() {
   ::SetWindowLongPtrW(hwnd, GWLP_HWNDPARENT, reinterpret_cast<LONG_PTR>(owner));
   RECT outer = client;
   ::AdjustWindowRectEx(&outer, static_cast<DWORD>(style), FALSE, static_cast<DWORD>(ex));
-  ::SetWindowPos(hwnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
-                 SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  Lay([&] {
+    ::SetWindowPos(hwnd, nullptr, 0, 0, outer.right - outer.left, outer.bottom - outer.top,
+                   SWP_NOMOVE | SWP_NOZORDER | SWP_NOACTIVATE | SWP_FRAMECHANGED);
+  });
 }
 
 Form::Form(std::string name)
@@ -142,8 +144,10 @@ RECT Outer(HWND hwnd) {
   return r;
 }
 void Place(Form::Impl& impl, int x, int y, int w, int h) {
-  ::SetWindowPos(impl.hwnd, nullptr, x, y, std::max(1, w), std::max(1, h),
-                 SWP_NOZORDER | SWP_NOACTIVATE);
+  impl.Lay([&] {
+    ::SetWindowPos(impl.hwnd, nullptr, x, y, std::max(1, w), std::max(1, h),
+                   SWP_NOZORDER | SWP_NOACTIVATE);
+  });
   RECT client;
   ::GetClientRect(impl.hwnd, &client);
   impl.surface.Resize(client.right, client.bottom);
@@ -225,9 +229,11 @@ void Form::Show() {
     // The whole primary screen, taskbar included, as on every backend.
     const RECT r = Outer(impl_->hwnd);
     const int w = r.right - r.left, h = r.bottom - r.top;
-    ::SetWindowPos(impl_->hwnd, nullptr, (::GetSystemMetrics(SM_CXSCREEN) - w) / 2,
-                   (::GetSystemMetrics(SM_CYSCREEN) - h) / 2, 0, 0,
-                   SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    impl_->Lay([&] {
+      ::SetWindowPos(impl_->hwnd, nullptr, (::GetSystemMetrics(SM_CXSCREEN) - w) / 2,
+                     (::GetSystemMetrics(SM_CYSCREEN) - h) / 2, 0, 0,
+                     SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
+    });
   }
   ::ShowWindow(impl_->hwnd, impl_->no_activate ? SW_SHOWNOACTIVATE : SW_SHOW);
   // The default button holds the focus, so Enter reaches it.

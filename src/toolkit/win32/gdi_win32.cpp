@@ -1,7 +1,7 @@
 // The drawing calls, forwarded to the real GDI and USER calls. What we add
 // is bookkeeping: which regions and brushes are alive and which region a
 // window owns. A persistent image's DC draws into its tiles instead.
-#include "toolkit/win32/backend.h"
+#include "toolkit/win32/impl.h"
 
 #include "toolkit/common/region_rules.h"
 
@@ -220,8 +220,16 @@ BOOL SetWindowPos(HWND wnd, HWND insert_after, int x, int y, int cx, int cy, UIN
   // A window that never takes the focus is not activated by being raised.
   if (::GetWindowLongPtrW(NativeWindow(wnd), GWL_EXSTYLE) & WS_EX_NOACTIVATE)
     flags |= SWP_NOACTIVATE;
-  return ::SetWindowPos(NativeWindow(wnd), NativeWindow(insert_after), x, y, cx, cy, flags) ? TRUE
-                                                                                            : FALSE;
+  BOOL done = FALSE;
+  const auto place = [&] {
+    done = ::SetWindowPos(NativeWindow(wnd), NativeWindow(insert_after), x, y, cx, cy, flags);
+  };
+  // A form's window takes the place it is put at as the program's.
+  if (tk::Form* form = win32::FormFromWindow(NativeWindow(wnd)))
+    form->impl().Lay(place);
+  else
+    place();
+  return done ? TRUE : FALSE;
 }
 
 std::size_t LiveObjectCount() { return Handles().live.size(); }

@@ -16,6 +16,17 @@ struct Form::Impl : tk::detail::FormBase {
   bool modal_done = false;
   HICON icon = nullptr;
   HBRUSH back_brush = nullptr;  // for the labels' background
+  bool placing = false;         // inside our own move of the window
+
+  // Moves the window by `place`, which calls SetWindowPos, and notes where
+  // it ends up as the program's place for it.
+  template <class Fn>
+  void Lay(Fn&& place) {
+    placing = true;
+    place();
+    placing = false;
+    tk::detail::NoteLaid(*this, win32::OuterBox(hwnd));
+  }
 
   // Puts the style bits for border, taskbar and activation on the window,
   // keeping its client size.
