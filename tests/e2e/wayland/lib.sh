@@ -298,7 +298,7 @@ ants_clean() {
 # ant (or beside one) and the top row of the ant (of the ants' X window).
 pick() {
   if ((WL_LAYER)); then
-    (shoot "$RUN/shots/pick.ppm")  # as_user would take this subshell's place
+    (shoot "$RUN/shots/pick.ppm") || return 1  # as_user would take this subshell's place
     probe spot --area "$AREA" --base "$RUN/shots/base.ppm" --shot "$RUN/shots/pick.ppm" "$@"
   else
     local at
