@@ -35,7 +35,7 @@ count() {
   t1=$(date +%s%N)
   kill -0 "$pid" 2>/dev/null || fail "$key ended during the count"
   ticks=$(awk -v ns=$((t1 - t0)) 'BEGIN {printf "%.1f", ns / 1e6 / 60}')
-  calls=$(awk '$NF == "total" {print $(NF - 2)}' "$work/$key.strace")
+  calls=$(awk '$NF == "total" {print $4}' "$work/$key.strace")  # the count; the errors column is empty where none failed
   R[$key.calls]=$(awk -v c="${calls:-0}" -v t="$ticks" 'BEGIN {printf "%.1f", c / t}')
   R[$key.threads]=$(ls /proc/"$pid"/task | wc -l)
   echo "syscalls: $key: ${R[$key.calls]} system calls and ${R[$key.wakes]} wake-ups per tick" >&2

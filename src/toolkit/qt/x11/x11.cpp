@@ -1,7 +1,11 @@
 #include "toolkit/qt/x11/x11.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
 #include <xcb/shape.h>
+#include <xcb/shm.h>
 #include <xcb/xcb.h>
+#include <xcb/xcbext.h>
 
 #include "toolkit/qt/x11/connection.h"
 
@@ -9,7 +13,6 @@
 #include <QGuiApplication>
 #include <QRegion>
 #include <QScreen>
-#include <QSocketNotifier>
 #include <QWidget>
 #include <algorithm>
 #include <bit>
@@ -257,9 +260,10 @@ bool CompositorRunning() {
 
 namespace {
 
-// The direct windows' own connection, read on the main thread, where the
+// The direct windows' own connection, used on the main thread, where the
 // frames are made: a frame hands nothing to Qt's X event reader thread.
-// Nothing is selected on it; what comes in is the rare error (a request
+// Nothing is selected on it, and it is read only when a frame starts: what
+// comes in is the answer a frame waits for and the rare error (a request
 // about a window Qt has just destroyed), dropped.
 xcb_connection_t* OwnConnection() {
   static xcb_connection_t* own = nullptr;
@@ -272,13 +276,25 @@ xcb_connection_t* OwnConnection() {
     return nullptr;
   }
   own = c;
-  auto* notifier = new QSocketNotifier(xcb_get_file_descriptor(c), QSocketNotifier::Read, qApp);
-  QObject::connect(notifier, &QSocketNotifier::activated, notifier, [c, notifier] {
-    while (xcb_generic_event_t* e = xcb_poll_for_event(c)) free(e);
-    if (xcb_connection_has_error(c) != 0) notifier->setEnabled(false);
-  });
   return own;
 }
+
+// Whether the X server takes shared memory by file descriptor (MIT-SHM 1.2).
+bool SharesMemory(xcb_connection_t* c) {
+  const xcb_query_extension_reply_t* shm = xcb_get_extension_data(c, &xcb_shm_id);
+  if (shm == nullptr || !shm->present) return false;
+  xcb_shm_query_version_reply_t* v =
+      xcb_shm_query_version_reply(c, xcb_shm_query_version(c), nullptr);
+  const bool fd = v != nullptr && (v->major_version > 1 || v->minor_version >= 2);
+  free(v);
+  return fd;
+}
+
+// The shared segment's first size, and the most it grows to: a frame of
+// walking ants takes a few dozen KiB; a larger repaint is rare and goes in
+// plain puts.
+constexpr std::size_t kSharedFirst = 256 * 1024;
+constexpr std::size_t kSharedMost = 1024 * 1024;
 
 }  // namespace
 
@@ -324,6 +340,9 @@ std::unique_ptr<DirectWindow> DirectWindow::Create(QWidget& widget) {
   w->depth_ = depth;
   w->format_ = depth == 32 ? QImage::Format_ARGB32_Premultiplied : QImage::Format_RGB32;
   w->max_request_bytes_ = std::size_t{xcb_get_maximum_request_length(c)} * 4;
+  static const bool shares = SharesMemory(c);
+  w->shares_ = shares;
+  w->shared_.wanted = kSharedFirst;
   w->gc_ = xcb_generate_id(c);
   const std::uint32_t no_exposures = 0;
   xcb_create_gc(c, w->gc_, window, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
@@ -339,7 +358,60 @@ DirectWindow::~DirectWindow() {
   xcb_connection_t* c = OwnConnection();
   xcb_free_gc(c, gc_);
   if (pixmap_ != 0) xcb_free_pixmap(c, pixmap_);
+  if (shared_.segment != 0) {
+    WaitForServer();
+    xcb_shm_detach(c, shared_.segment);
+    munmap(shared_.data, shared_.size);
+  }
   xcb_flush(c);
+}
+
+// The last frame's puts read the segment on the X server's own time: the
+// answer to a request sent after them says they are done. By the next frame
+// it has long come.
+void DirectWindow::WaitForServer() {
+  if (!shared_.fenced) return;
+  shared_.fenced = false;
+  xcb_connection_t* c = OwnConnection();
+  void* reply = nullptr;
+  xcb_generic_error_t* error = nullptr;
+  if (xcb_poll_for_reply(c, shared_.fence, &reply, &error) == 0)
+    reply = xcb_wait_for_reply(c, shared_.fence, &error);
+  free(reply);
+  free(error);
+}
+
+// A new segment of `size` bytes; the old one is no longer read.
+void DirectWindow::Share(std::size_t size) {
+  xcb_connection_t* c = OwnConnection();
+  if (shared_.segment != 0) {
+    xcb_shm_detach(c, shared_.segment);
+    munmap(shared_.data, shared_.size);
+    shared_ = Shared{};
+  }
+  const int fd = memfd_create("pelto-frame", MFD_CLOEXEC);
+  void* data = MAP_FAILED;
+  if (fd >= 0 && ftruncate(fd, static_cast<off_t>(size)) == 0)
+    data = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_SHARED, fd, 0);
+  if (data == MAP_FAILED) {
+    if (fd >= 0) close(fd);
+    shares_ = false;
+    return;
+  }
+  const std::uint32_t segment = xcb_generate_id(c);
+  // The connection sends the descriptor and closes it.
+  xcb_generic_error_t* error =
+      xcb_request_check(c, xcb_shm_attach_fd_checked(c, segment, fd, /*read_only=*/1));
+  if (error != nullptr) {
+    free(error);
+    munmap(data, size);
+    shares_ = false;
+    return;
+  }
+  shared_.segment = segment;
+  shared_.data = static_cast<std::uint8_t*>(data);
+  shared_.size = size;
+  shared_.wanted = size;
 }
 
 void DirectWindow::SetShape(const QRegion* region, qreal dpr, bool input_only, bool repainted) {
@@ -352,6 +424,17 @@ void DirectWindow::SetShape(const QRegion* region, qreal dpr, bool input_only, b
 
 bool DirectWindow::BeginRepaint(QSize size, std::uint32_t empty) {
   puts_.clear();
+  xcb_connection_t* own = OwnConnection();
+  if (shares_) {
+    WaitForServer();
+    shared_.used = 0;
+    if (shared_.wanted > shared_.size && shared_.wanted <= kSharedMost)
+      Share((shared_.wanted + 0xFFFF) & ~std::size_t{0xFFFF});
+    shared_.wanted = 0;
+    while (xcb_generic_event_t* e = xcb_poll_for_queued_event(own)) free(e);
+  } else {
+    while (xcb_generic_event_t* e = xcb_poll_for_event(own)) free(e);
+  }
   size = size.expandedTo(QSize(1, 1)).boundedTo(QSize(32767, 32767));
   if (pixmap_ != 0 && size == pixmap_size_) return false;
   xcb_connection_t* c = OwnConnection();
@@ -376,6 +459,22 @@ void DirectWindow::Put(const QImage& image, QPoint at) {
   if (pixmap_ == 0 || width <= 0 || image.height() <= 0 ||
       static_cast<std::size_t>(image.bytesPerLine()) != row_bytes)
     return;
+  puts_.push_back(QRect(at, image.size()));
+  const std::size_t bytes = row_bytes * static_cast<std::size_t>(image.height());
+  if (shares_) {
+    shared_.wanted += bytes;
+    if (shared_.used + bytes <= shared_.size) {
+      std::memcpy(shared_.data + shared_.used, image.constBits(), bytes);
+      const auto w = static_cast<std::uint16_t>(width);
+      const auto h = static_cast<std::uint16_t>(image.height());
+      xcb_shm_put_image(c, pixmap_, gc_, w, h, 0, 0, w, h, static_cast<std::int16_t>(at.x()),
+                        static_cast<std::int16_t>(at.y()), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP,
+                        /*send_event=*/0, shared_.segment,
+                        static_cast<std::uint32_t>(shared_.used));
+      shared_.used += bytes;
+      return;
+    }
+  }
   // A put larger than the server takes goes in bands of rows.
   constexpr std::size_t kHeader = 24;
   const int rows_per_put =
@@ -388,7 +487,6 @@ void DirectWindow::Put(const QImage& image, QPoint at) {
                   static_cast<std::uint32_t>(row_bytes * static_cast<std::size_t>(rows)),
                   image.constScanLine(y));
   }
-  puts_.push_back(QRect(at, image.size()));
 }
 
 // The new pixels are in the background before the shape changes; then the
@@ -416,6 +514,10 @@ void DirectWindow::Flush() {
                     static_cast<std::uint16_t>(r.height()));
   }
   puts_.clear();
+  if (shared_.used > 0) {
+    shared_.fence = xcb_get_input_focus(c).sequence;
+    shared_.fenced = true;
+  }
   xcb_flush(c);
 }
 

@@ -121,6 +121,19 @@ class DirectWindow {
   QImage::Format format_ = QImage::Format_RGB32;
   std::size_t max_request_bytes_ = 0;
   std::vector<QRect> puts_;  // what this repaint put, box by box
+  // Where the X server takes it, the pixels go through a segment of memory
+  // shared with it: the requests stay small enough to go out in one write.
+  struct Shared {
+    std::uint32_t segment = 0;  // none yet
+    std::uint8_t* data = nullptr;
+    std::size_t size = 0, used = 0;
+    std::size_t wanted = 0;   // what the last repaint would have used
+    std::uint32_t fence = 0;  // a request sent after the last puts from it
+    bool fenced = false;
+  } shared_;
+  bool shares_ = false;  // the X server takes shared memory from us
+  void WaitForServer();
+  void Share(std::size_t size);
   struct Shape {
     bool set = false;  // waits for the next Flush
     bool none = false;
