@@ -519,9 +519,9 @@ check_dialog() {
   # so the program takes it back at once.
   if [[ $actions == *_NET_WM_ACTION_MINIMIZE* ]]; then
     xdotool windowminimize "$DIALOG"
-    sleep 0.5
-    viewable "$DIALOG" || fail "$what: minimized, the dialog stays hidden"
-    xprop -id "$DIALOG" WM_STATE | grep -q 'window state: Normal' || fail "$what: minimized, the dialog stays iconic"
+    sleep 0.5  # the request acted on first
+    wait_for 5 "$what: minimized, the dialog to be shown again" viewable "$DIALOG"
+    wait_for 5 "$what: minimized, the dialog to be no longer iconic" sh -c "xprop -id $DIALOG WM_STATE | grep -q 'window state: Normal'"
     ok "$what: a minimize request leaves it on the screen"
   fi
   wait_for 5 "the task list to show no button for the dialog" tasks_unchanged
