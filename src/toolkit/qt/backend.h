@@ -92,6 +92,8 @@ const QRegion* RegionFromHandle(gdi::HRGN h);
 void ApplyShape(WindowRecord& w, bool repaint);
 // From now on the form's window puts its pixels itself, where it can.
 void PaintDirectly(tk::Form::Impl& impl);
+// Makes the shown form's native window anew, as it was.
+void RemakeNativeWindow(tk::Form::Impl& impl);
 // A form's window about to map shows its pixels from the start.
 void PaintBeforeShowing(tk::Form::Impl& impl);
 // Asks for a part of the form's window to be painted again, soon.

@@ -48,6 +48,7 @@ class FormWidget : public QWidget {
 
  private:
   friend void RepaintForm(FormWidget* widget, const QRegion& area);
+  friend void RemakeNativeWindow(tk::Form::Impl& impl);
   // The form's pixels in `dirty`, on a painter in the widget's coordinates.
   void Paint(QPainter& p, const QRegion& dirty);
   void PaintDirect();

@@ -236,6 +236,32 @@ void ShowWindow(WindowRecord& w) {
   w.widget->raise();
 }
 
+// A compositing manager that takes the screen after the window was mapped
+// may never draw it (xfwm4 replaced by another draws no unmanaged window
+// mapped before it started, whatever is done to that window), but draws a
+// window made after it started: the shown window is made anew.
+void RemakeNativeWindow(tk::Form::Impl& impl) {
+  FormWidget* widget = impl.widget.get();
+  if (impl.layer || !widget->isVisible()) return;
+  const QRect geometry = widget->geometry();
+  widget->hide();
+  widget->destroy();
+  // Started after the window, the compositor may draw all of it: the pixels
+  // outside the shape go transparent from now on.
+  WindowRecord* record = WindowFromHandle(impl.hwnd);
+  if (!impl.translucent && record != nullptr && record->shape && x11::CompositorRunning()) {
+    impl.translucent = true;
+    widget->setAttribute(Qt::WA_TranslucentBackground);
+  }
+  widget->create();
+  widget->setGeometry(geometry);
+  if (!impl.in_taskbar) x11::SkipTaskbar(*widget);
+  if (impl.direct) PaintDirectly(impl);
+  if (record != nullptr && record->shape) ApplyShape(*record, true);
+  PaintBeforeShowing(impl);
+  widget->show();
+}
+
 }  // namespace pelto::tk::qt
 
 namespace pelto::tk {
@@ -293,7 +319,7 @@ void Form::Impl::ApplyFlags() {
     widget->setFixedSize(widget->size());
   widget->winId();  // the native window exists from here on
   if (!in_taskbar) qt::x11::SkipTaskbar(*widget);
-  if (unmanaged) qt::x11::KeepOnTop(*widget);
+  if (unmanaged) qt::x11::KeepOnTop(*widget, [this] { qt::RemakeNativeWindow(*this); });
   if (border == FormBorder::FixedDialog) qt::x11::MoveAndCloseOnly(*widget);
   // A borderless window is shaped, or a screen-wide canvas, or both: Qt would
   // keep a copy of all of it for the few pixels that show. It puts its

@@ -73,7 +73,9 @@ pelto_fresh() {
     wl_pelto_start
     return 0
   fi
-  [[ -n ${PELTO_PID:-} ]] && pelto_running 2>/dev/null && menu_closed && dialog_gone && return 0
+  # The window may have been made anew for a new compositing manager.
+  [[ -n ${PELTO_PID:-} ]] && pelto_running 2>/dev/null && WIN=$(ants_window) && [[ -n $WIN ]] &&
+    menu_closed && dialog_gone && return 0
   pelto_stop
   pelto_start "$E2E_OUT"
 }

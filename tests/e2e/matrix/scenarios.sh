@@ -108,6 +108,13 @@ walked_on_from() {
   ok "$what: the ants walk on from where they stood (${ms} ms later, within ${tol} px)"
 }
 
+# The ants' window as it is now (WIN).
+ants_window() { "$PELTO_PROBE" find --class "$PELTO_CLASS" --name Form1 2>/dev/null | head -n 1 | cut -d' ' -f1; }
+ants_shown() {
+  WIN=$(ants_window)
+  [[ -n $WIN ]] && viewable "$WIN"
+}
+
 # The window manager's record of the window, and what the checks expect of it.
 wm_state() { xprop -id "$WIN" _NET_WM_STATE 2>/dev/null || true; }
 viewable() { xwininfo -id "$1" 2>/dev/null | grep -q 'Map State: IsViewable'; }
@@ -131,7 +138,9 @@ skip_taskbar_or_unmanaged() { ! managed || [[ $(wm_state) == *_NET_WM_STATE_SKIP
 # the taskbar, undecorated, and the ants stand sound on the work area.
 kept() {
   local what=$1
-  wait_for 5 "$what: the window to be shown" viewable "$WIN"
+  # A compositing manager that takes the screen anew gets a window made anew.
+  if ((${E2E_COMPOSITED:-0})); then wait_for 10 "$what: the compositing manager" composited; fi
+  wait_for 5 "$what: the window to be shown" ants_shown
   wait_for 5 "$what: the skip-taskbar state ($(wm_state))" skip_taskbar_or_unmanaged
   wait_for 5 "$what: undecorated" undecorated
   wait_for 5 "$what: no taskbar button" tasks_unchanged

@@ -8,7 +8,10 @@
 //
 // Where the window manager publishes no work area, the docks' struts are
 // the only record of it; their coming and going is a change of the desktop.
+// A compositing manager taking the screen is reported too: one that starts
+// after the window was mapped may never draw it.
 #include <xcb/xcb.h>
+#include <xcb/xfixes.h>
 
 #include <QApplication>
 #include <QRect>
@@ -19,6 +22,8 @@
 #include <cmath>
 #include <cstdlib>
 #include <optional>
+#include <string>
+#include <utility>
 #include <vector>
 
 #include "toolkit/common/backend_contract.h"
@@ -42,8 +47,10 @@ std::vector<xcb_window_t> Children(xcb_connection_t* c, xcb_window_t w, xcb_wind
 
 class TopKeeper : public QObject {
  public:
-  TopKeeper(QWidget& widget, xcb_connection_t* own) : QObject(&widget), widget_(widget), c_(own) {
+  TopKeeper(QWidget& widget, xcb_connection_t* own, std::function<void()> new_compositor)
+      : QObject(&widget), widget_(widget), c_(own), new_compositor_(std::move(new_compositor)) {
     screen_ = ProgramScreen(c_);
+    WatchCompositor();
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
     xcb_change_window_attributes(c_, screen_->root, XCB_CW_EVENT_MASK, &mask);
     const xcb_setup_t* qt = xcb_get_setup(Connection());
@@ -61,23 +68,44 @@ class TopKeeper : public QObject {
   ~TopKeeper() override { xcb_disconnect(c_); }
 
  private:
+  // The compositor selection's changes of owner, through XFixes.
+  void WatchCompositor() {
+    const xcb_query_extension_reply_t* xfixes = xcb_get_extension_data(c_, &xcb_xfixes_id);
+    if (xfixes == nullptr || !xfixes->present) return;
+    xcb_xfixes_query_version_reply_t* version = xcb_xfixes_query_version_reply(
+        c_, xcb_xfixes_query_version(c_, XCB_XFIXES_MAJOR_VERSION, XCB_XFIXES_MINOR_VERSION),
+        nullptr);
+    free(version);
+    const std::string name = "_NET_WM_CM_S" + std::to_string(ProgramScreenNumber());
+    xcb_xfixes_select_selection_input(c_, screen_->root, Atom(c_, name.c_str()),
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+    selection_notify_ = xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
+  }
+
   void Drain() {
-    bool restack = false, desktop = false;
+    bool restack = false, desktop = false, compositor = false;
     for (;;) {
-      while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) Note(e, restack, desktop);
+      while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) Note(e, restack, desktop, compositor);
+      if (compositor && new_compositor_) new_compositor_();
       if (!restack && !desktop) return;
       if (restack) Restack();
       if (desktop) CheckWorkArea();
-      restack = desktop = false;
+      restack = desktop = compositor = false;
       // Answers read meanwhile may have queued events the socket no longer
       // signals.
       xcb_generic_event_t* queued = xcb_poll_for_queued_event(c_);
       if (queued == nullptr) return;
-      Note(queued, restack, desktop);
+      Note(queued, restack, desktop, compositor);
     }
   }
 
-  static void Note(xcb_generic_event_t* e, bool& restack, bool& desktop) {
+  void Note(xcb_generic_event_t* e, bool& restack, bool& desktop, bool& compositor) const {
+    if (selection_notify_ != 0 && e->response_type == selection_notify_) {
+      const auto* n = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(e);
+      if (n->owner != XCB_NONE) compositor = true;
+      free(e);
+      return;
+    }
     switch (e->response_type & 0x7f) {
       case XCB_CONFIGURE_NOTIFY:
       case XCB_CIRCULATE_NOTIFY:
@@ -247,18 +275,20 @@ class TopKeeper : public QObject {
   std::uint32_t qt_base_ = 0, qt_mask_ = 0;
   std::optional<QRect> work_area_;
   std::vector<xcb_window_t> yielded_;  // frames of ours the ants went below
+  std::function<void()> new_compositor_;
+  std::uint8_t selection_notify_ = 0;  // XFixes' event, where the server has it
 };
 
 }  // namespace
 
-void KeepOnTop(QWidget& widget) {
+void KeepOnTop(QWidget& widget, std::function<void()> new_compositor) {
   if (Connection() == nullptr || widget.findChild<TopKeeper*>() != nullptr) return;
   xcb_connection_t* own = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(own) != 0) {
     xcb_disconnect(own);
     return;
   }
-  new TopKeeper(widget, own);
+  new TopKeeper(widget, own, std::move(new_compositor));
 }
 
 std::optional<QRect> WorkAreaFromStruts(qreal device_pixel_ratio) {

@@ -50,7 +50,9 @@ bool OnPlainX11();
 
 // Keeps an unmanaged (override-redirect) topmost window above every managed
 // window, as no window manager does for it. Call once it has its X window.
-void KeepOnTop(QWidget& widget);
+// new_compositor runs (on the main thread) whenever a compositing manager
+// takes the screen after that.
+void KeepOnTop(QWidget& widget, std::function<void()> new_compositor = {});
 
 // The work area the docks' struts leave (in Qt's pixels), where the window
 // manager publishes no _NET_WORKAREA; nothing where it does or no dock
@@ -154,7 +156,7 @@ inline void KeepWindowState() {}
 inline bool CompositorRunning() { return false; }
 inline bool OnXWayland() { return false; }
 inline bool OnPlainX11() { return false; }
-inline void KeepOnTop(QWidget&) {}
+inline void KeepOnTop(QWidget&, std::function<void()> = {}) {}
 inline std::optional<QRect> WorkAreaFromStruts(qreal) { return std::nullopt; }
 
 // Never made: Qt paints every window.
