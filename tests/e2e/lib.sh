@@ -120,7 +120,10 @@ xserver_start() {
   # server (DISPLAY=:N.1), the first one smaller.
   local screens=(-screen 0 "${size}x24")
   [[ -n ${E2E_SECOND_SCREEN:-} ]] && screens=(-screen 0 640x480x24 -screen 1 "${size}x24")
-  Xvfb -displayfd 3 "${screens[@]}" -nolisten tcp -noreset 3>"$fifo" >"$dir/xvfb.log" 2>&1 &
+  # E2E_NO_SHM=1: a server without shared memory, as a remote display is.
+  local extensions=()
+  [[ -n ${E2E_NO_SHM:-} ]] && extensions=(-extension MIT-SHM)
+  Xvfb -displayfd 3 "${screens[@]}" "${extensions[@]}" -nolisten tcp -noreset 3>"$fifo" >"$dir/xvfb.log" 2>&1 &
   E2E_PIDS+=($!)
   read -r -t 20 n <"$fifo" || fail "Xvfb did not start (see $dir/xvfb.log)"
   rm -f "$fifo"
