@@ -11,11 +11,14 @@
 //   - tool windows that never activate, a dialog owned by a hidden window,
 //     popup menus owned by a window of their own that holds the keyboard
 //     while they are open, the foreground handed back
+//   - a desktop toy's window put back where the program laid it, and back
+//     at once from iconic
 //   - the test hooks, popup entries chosen with the menu's own keys
 //   - checked here under Wine only (cross-built with mingw-w64)
-// Not supported:
-//   - yet: the engine, menu and colony test programs, which still find
-//     differences here under Wine (they are built, not run)
+// Not supported, under Wine 8 (docs/desktops.md):
+//   - a window manager's iconify of a window without a minimize box (the
+//     version dialog), which Wine does not pass on
+//   - the ants on every workspace: Wine makes no window sticky
 #pragma once
 
 #include "toolkit/common/backend_contract.h"
