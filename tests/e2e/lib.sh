@@ -270,7 +270,7 @@ frame_sound() {
     ((${F[rows]%%..*} >= WORK_H - 34)) ||
       fail "$what: ant pixels start above the ants' strip: rows ${F[rows]}, strip $((WORK_H - 34))..$((WORK_H - 1))"
     [[ ${F[rows]##*..} == $((WORK_H - 1)) ]] ||
-      fail "$what: the lowest ant row is ${F[rows]##*..}, not the work area's last row $((WORK_H - 1))"
+      fail "$what: the lowest ant row is ${F[rows]##*..}, not the work area's last row $((WORK_H - 1)) ($FRAME_LINE)"
   fi
 }
 
