@@ -33,10 +33,14 @@ class Catcher : public QWidget {
     windowHandle()->installEventFilter(this);
   }
   // The menu is closed; the press that closed it took the grab with it, and
-  // its release comes here.
+  // its release comes here. The X server says whether it is still to come:
+  // Qt would not, when the release went through the grab to the menu's
+  // window after it had gone (the program busy while the button went down
+  // and up), and this window would then cover the desktop until the next
+  // press.
   void Release() {
     releasing_ = true;
-    if (QGuiApplication::mouseButtons() == Qt::NoButton) deleteLater();
+    if (!x11::PointerButtonDown()) deleteLater();
   }
 
  protected:

@@ -67,6 +67,10 @@ bool CompositorRunning();
 // RandR outputs are named XWAYLAND0, XWAYLAND1 …).
 bool OnXWayland();
 
+// Whether a pointer button is down, as the X server has it once it has done
+// every request sent before (a grab let go). Asks it: a round trip.
+bool PointerButtonDown();
+
 // A window whose pixels we put into its X window ourselves, a few boxes at a
 // time, instead of through Qt's backing store, which would hold a copy of
 // the whole screen-wide window. It talks to the X server on a connection of
@@ -155,6 +159,7 @@ inline std::string DisplayProblem() { return {}; }
 inline void KeepWindowState() {}
 inline bool CompositorRunning() { return false; }
 inline bool OnXWayland() { return false; }
+inline bool PointerButtonDown() { return false; }
 inline bool OnPlainX11() { return false; }
 inline void KeepOnTop(QWidget&, std::function<void()> = {}) {}
 inline std::optional<QRect> WorkAreaFromStruts(qreal) { return std::nullopt; }
