@@ -476,6 +476,11 @@ pointer_on_ants() {
 menus() {
   probe popups --except "${WIN:-0}" | awk -v w="$SCREEN_W" -v h="$SCREEN_H" '!($4 == w && $5 == h)'
 }
+# Nothing of the menu is left, the screen-wide window neither, which goes
+# once it has seen the release of the press that closed the menu. (Asked
+# anew each time: a list taken once right after the click would still
+# show them while the program is busy.)
+popups_gone() { [[ -z $(probe popups --except "${WIN:-0}") ]]; }
 
 # A right press on an ant opens the menu; a click beside the ants closes it
 # (not with "open": there it stays open).
@@ -501,8 +506,7 @@ wl_check_menu() {
   x=5
   ((mx < SCREEN_W / 2)) && x=$((SCREEN_W - 5))
   click "$x" $((WORK_H - 1)) 2
-  wait_for 5 "the menu to close on a click outside it ($x,$((WORK_H - 1)))" \
-    test -z "$(probe popups --except "${WIN:-0}")"
+  wait_for 5 "the menu to close on a click outside it ($x,$((WORK_H - 1)))" popups_gone
   pelto_alive || fail "pelto ended when its menu was closed"
   ok "a click outside the menu on the ants' rows ($x,$((WORK_H - 1))) closes it"
 }
@@ -560,25 +564,46 @@ ants_walk() {
 # With the menu open, a click on the native window, far from the menu and
 # the ants, closes it as Esc does: the press is the menu's, the window does
 # not get it, and the ants walk on at once. Then nothing of the menu is left
-# to take the pointer.
+# to take the pointer. So too when the program is busy while the button
+# goes down and up, and takes both only afterwards.
 wl_check_menu_outside() {
-  local mx x y=100 seen
-  wl_check_menu open
-  seen=$(wc -l <"$RUN/wl.out")
-  read -r _ mx _ <<<"$(menus | head -n 1)"
-  x=100
-  ((mx < SCREEN_W / 2)) && x=$((SCREEN_W - 100))
-  click "$x" "$y" 1
-  wait_for 5 "the menu to close on a click on the native window ($x,$y)" \
-    test -z "$(probe popups --except "${WIN:-0}")"
-  pelto_alive || fail "pelto ended when a click on the native window closed its menu"
-  tail -n +$((seen + 1)) "$RUN/wl.out" | grep -q '^press' &&
-    fail "the click that closed the menu reached the native window too"
-  ((WL_SHOTS == 0)) || ants_walk "after the menu closed"
-  ok "a click on the native window ($x,$y) closes the menu, and the ants walk on"
-  click "$x" $((y + 20)) 2
-  wait_for 5 "a click to reach the native window after the menu closed" native_got "$x" $((y + 20))
-  ok "after the menu closed, a click reaches the native window again"
+  local mx x y seen how
+  for how in "at-once 100" "busy 140"; do
+    read -r how y <<<"$how"
+    wl_check_menu open
+    seen=$(wc -l <"$RUN/wl.out")
+    read -r _ mx _ <<<"$(menus | head -n 1)"
+    x=100
+    ((mx < SCREEN_W / 2)) && x=$((SCREEN_W - 100))
+    if [[ $how == busy ]]; then click_while_busy "$x" "$y" 1; else click "$x" "$y" 1; fi
+    wait_for 5 "the menu to close on a click on the native window ($x,$y, $how)" popups_gone
+    pelto_alive || fail "pelto ended when a click on the native window closed its menu ($how)"
+    tail -n +$((seen + 1)) "$RUN/wl.out" | grep -q '^press' &&
+      fail "the click that closed the menu reached the native window too ($how)"
+    ((WL_SHOTS == 0)) || ants_walk "after the menu closed ($how)"
+    ok "a click on the native window ($x,$y, $how) closes the menu, and the ants walk on"
+    click "$x" $((y + 20)) 2
+    wait_for 5 "a click to reach the native window after the menu closed ($how)" native_got "$x" $((y + 20))
+    ok "after the menu closed, a click reaches the native window again ($how)"
+  done
+}
+
+# click_while_busy X Y BUTTON: a click as click makes it, with the program
+# stopped from just after the press until half a second later, so that it
+# is still stopped when the caller's checks begin.
+click_while_busy() {
+  ptr move $(($1 + 1)) "$2"
+  ptr move "$1" "$2"
+  sleep 0.05
+  ptr down "$3"
+  kill -STOP "$PELTO_PID"
+  (
+    sleep 0.5
+    kill -CONT "$PELTO_PID"
+  ) &
+  sleep 0.1
+  ptr up "$3"
+  ptr move 0 0
 }
 
 # Faults on the program's Wayland connection (wl_fault.cpp), for the next
