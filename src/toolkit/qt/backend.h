@@ -60,8 +60,9 @@ class Surface : public tk::detail::PersistentImage {
 
   // Copies the part `from` of `src` to `to` (its size) on this surface.
   void CopyFrom(const Surface& src, QPoint from, const QRect& to);
-  // Copies all of `src` with its top-left at `at`, within the clip if any.
-  void CopyClipped(const QImage& src, QPoint at);
+  // Copies all of a picture (ARGB words, row by row, opaque here) with its
+  // top-left at `at`, within the clip if any.
+  void CopyClipped(const tk::Bitmap& src, QPoint at);
 
  private:
   gdi::HDC hdc_;

@@ -23,9 +23,15 @@ namespace pelto::tk {
 
 using detail::As;
 
+// In the native window's coordinates, and only what it shows: a picture box
+// kept beside the form to draw in (the engine's) is drawn on every frame and
+// would otherwise widen every repaint.
 void backend::RepaintControl(const Control& c) {
   const auto& i = c.impl();
-  if (auto* w = qt::WidgetOf(c.Parent())) qt::RepaintForm(w, QRect(i.x, i.y, i.w, i.h));
+  auto* w = qt::WidgetOf(c.Parent());
+  if (w == nullptr) return;
+  const QRect box = QRect(i.x, i.y - c.Parent().impl().strip_top, i.w, i.h) & w->rect();
+  if (!box.isEmpty()) qt::RepaintForm(w, box);
 }
 
 // --- PictureBox
@@ -40,10 +46,7 @@ void PictureBox::PaintPicture(const Bitmap& picture, float x, float y, std::uint
   if (rop != gdi::SRCCOPY) throw Error("PaintPicture supports only SRCCOPY");
   auto& s = As<qt::PictureBoxImpl>(*this).surface;
   if (picture.width <= 0 || picture.height <= 0) return;
-  // The bitmap's pixels are used in place, without a copy.
-  const QImage src(reinterpret_cast<const uchar*>(picture.argb.data()), picture.width,
-                   picture.height, picture.width * 4, QImage::Format_ARGB32);
-  s.CopyClipped(src, QPoint(qt::ToPixelsX(x), qt::ToPixelsY(y)));
+  s.CopyClipped(picture, QPoint(qt::ToPixelsX(x), qt::ToPixelsY(y)));
   backend::RepaintControl(*this);
 }
 

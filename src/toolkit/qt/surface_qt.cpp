@@ -75,14 +75,14 @@ void Surface::CopyFrom(const Surface& src, QPoint from, const QRect& to) {
   });
 }
 
-void Surface::CopyClipped(const QImage& src, QPoint at) {
-  const QRect to = QRect(at, src.size()) & rect();
+void Surface::CopyClipped(const tk::Bitmap& src, QPoint at) {
+  const QRect to = QRect(at, QSize(src.width, src.height)) & rect();
   if (to.isEmpty()) return;
-  const qsizetype spl = src.bytesPerLine();
-  const uchar* sbase = src.constBits();
+  const std::ptrdiff_t spl = src.width;
+  const QRgb* sbase = src.argb.data();
   const auto copy = [&](int l, int t, int r, int b, QRgb* px, int x0, int y0) {
     for (int y = t; y < b; ++y) {
-      const auto* sp = reinterpret_cast<const QRgb*>(sbase + (y - at.y()) * spl) + (l - at.x());
+      const QRgb* sp = sbase + (y - at.y()) * spl + (l - at.x());
       QRgb* d = px + (y - y0) * tk::detail::TiledImage::kTile + (l - x0);
       for (int i = 0; i < r - l; ++i) d[i] = sp[i] | 0xFF000000u;
     }
