@@ -125,16 +125,23 @@ static std::vector<QRect> Hug(const QRegion& area) {
   constexpr int kGap = 16;
   constexpr int kMaxWidth = 1024;
   const QRect box = area.boundingRect();
-  static std::vector<int> cluster;  // per column of the box, -1 for unused
-  cluster.assign(static_cast<std::size_t>(box.width()), -1);
-  for (const QRect& r : area)
-    std::fill(cluster.begin() + (r.left() - box.left()),
-              cluster.begin() + (r.right() + 1 - box.left()), 0);
+  // Where rectangles start and end, then per column of the box its cluster
+  // (-1 for unused): a shape's hundreds of short rows cover the same
+  // columns over and over, and filling them each time cost more.
+  static std::vector<int> cluster;
+  cluster.assign(static_cast<std::size_t>(box.width()) + 1, 0);
+  for (const QRect& r : area) {
+    ++cluster[static_cast<std::size_t>(r.left() - box.left())];
+    --cluster[static_cast<std::size_t>(r.right() + 1 - box.left())];
+  }
   std::vector<std::pair<int, int>> columns;  // of each cluster, inclusive
   int last = -1;
+  int covering = 0;
   for (int x = 0; x < box.width(); ++x) {
     int& c = cluster[static_cast<std::size_t>(x)];
-    if (c < 0) continue;
+    covering += c;
+    c = -1;
+    if (covering == 0) continue;
     if (columns.empty() || x > last + 1 + kGap || x - columns.back().first >= kMaxWidth)
       columns.emplace_back(x, x);
     columns.back().second = x;
@@ -150,6 +157,14 @@ static std::vector<QRect> Hug(const QRegion& area) {
     // A rectangle may reach across clusters that the width limit split.
     const int first = cluster[static_cast<std::size_t>(r.left() - box.left())];
     const int end = cluster[static_cast<std::size_t>(r.right() - box.left())];
+    if (first == end) {  // the usual rectangle, inside one cluster
+      Edges& e = edges[static_cast<std::size_t>(first)];
+      e.left = std::min(e.left, r.left());
+      e.right = std::max(e.right, r.right());
+      e.top = std::min(e.top, r.top());
+      e.bottom = std::max(e.bottom, r.bottom());
+      continue;
+    }
     for (int k = first; k <= end; ++k) {
       const auto [x0, x1] = columns[static_cast<std::size_t>(k)];
       Edges& e = edges[static_cast<std::size_t>(k)];
@@ -276,8 +291,11 @@ void FormWidget::Compose(const QRegion& area, QImage::Format format,
 // (transparent) outside the shape.
 void FormWidget::ComposeStraight(QImage& image, const QRect& box, const QRegion* shape) const {
   const tk::Form::Impl& impl = form_->impl();
+  // Rows found once: scanLine is a call, with its detach check, per span.
+  uchar* const bits = image.bits();
+  const qsizetype stride = image.bytesPerLine();
   const auto row = [&](int y) {
-    return reinterpret_cast<QRgb*>(image.scanLine(y - box.top())) - box.left();
+    return reinterpret_cast<QRgb*>(bits + (y - box.top()) * stride) - box.left();
   };
   const auto put = [&](const QRect& part) {
     if (!impl.auto_redraw) {

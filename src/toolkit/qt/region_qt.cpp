@@ -321,9 +321,14 @@ QRegion RegionFromRects(const tk::regions::BlockRects& block) {
 QRegion Clipped(const QRegion& region, const QRect& to) {
   static std::vector<QRect> rects;
   rects.clear();
+  rects.reserve(static_cast<std::size_t>(region.rectCount()));
+  // Inline: Qt's own intersection is a call per rectangle, and most of a
+  // shape lies inside.
+  const int left = to.left(), top = to.top(), right = to.right(), bottom = to.bottom();
   for (const QRect& r : region) {
-    const QRect part = r & to;
-    if (!part.isEmpty()) rects.push_back(part);
+    const int l = std::max(r.left(), left), t = std::max(r.top(), top);
+    const int rr = std::min(r.right(), right), b = std::min(r.bottom(), bottom);
+    if (l <= rr && t <= b) rects.emplace_back(QPoint(l, t), QPoint(rr, b));
   }
   QRegion out;
   out.setRects(rects.data(), static_cast<int>(rects.size()));

@@ -88,14 +88,19 @@ void Surface::CopyClipped(const tk::Bitmap& src, QPoint at) {
     }
   };
   // Tile by tile, each clip rectangle that meets the tile: a sprite's clip
-  // is dozens of short rows.
+  // is dozens of short rows. Tiles come row by row, so the rows above are
+  // passed once for good.
+  const QRect* first = clip_ ? clip_->begin() : nullptr;
+  const QRect* const end = clip_ ? clip_->end() : nullptr;
   pixels_.WriteTiles(Box(to), [&](const PixelBox& part, auto pixels, int x0, int y0) {
     if (!clip_) {
       copy(part.left, part.top, part.right, part.bottom, pixels(), x0, y0);
       return;
     }
+    while (first != end && first->bottom() < part.top) ++first;  // banded
     QRgb* px = nullptr;  // a tile the clip misses stays as it is
-    for (const QRect& c : *clip_) {
+    for (const QRect* it = first; it != end; ++it) {
+      const QRect& c = *it;
       if (c.top() >= part.bottom) break;  // banded: the rest lie below
       const int l = std::max(c.left(), part.left), r = std::min(c.right() + 1, part.right);
       const int t = std::max(c.top(), part.top), b = std::min(c.bottom() + 1, part.bottom);
