@@ -361,16 +361,24 @@ placements_near() {
 # tint2's taskbar shows nothing that the bare desktop's did not.
 panel_empty() { [[ $("$PELTO_PROBE" panel-diff "$E2E_OUT/base.ppm" "$WORK_H") == 0 ]]; }
 
-# stack_index WINDOW: the place among the root's children (bottom first) of
-# the one that holds WINDOW (its frame, or the window itself); -1 if none.
-stack_index() {
-  local w=$1 p root i ids
+# top_level WINDOW: the root's child that holds WINDOW (its window
+# manager's frame, or the window itself).
+top_level() {
+  local w=$1 p root
   root=$(xwininfo -root | awk '/Window id/ {print $4}')
   for _ in 1 2 3 4 5 6; do
     p=$(xwininfo -children -id "$w" 2>/dev/null | awk '/Parent window id/ {print $4}')
     [[ -z $p || $((p)) == $((root)) ]] && break
     w=$p
   done
+  echo "$w"
+}
+
+# stack_index WINDOW: the place among the root's children (bottom first) of
+# the one that holds WINDOW (its frame, or the window itself); -1 if none.
+stack_index() {
+  local w i ids
+  w=$(top_level "$1")
   # xwininfo lists them top first.
   ids=($(xwininfo -root -children | awk '/^ +0x/ {print $1}'))
   for ((i = 0; i < ${#ids[@]}; i++)); do

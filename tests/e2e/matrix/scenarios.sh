@@ -456,19 +456,13 @@ dialog_geometry() { "$PELTO_PROBE" find --name 'バージョン情報' | head -n
 # widened by the window manager's _NET_FRAME_EXTENTS, or where it publishes
 # none, the window manager's frame window (the root's child that holds it).
 dialog_frame() {
-  local l r t b w=$DIALOG p root
+  local l r t b
   read -r l r t b <<<"$(xprop -id "$DIALOG" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ,)"
   if [[ -n $b ]]; then
     echo $((DX - l)) $((DY - t)) $((DW + l + r)) $((DH + t + b))
     return
   fi
-  root=$(xwininfo -root | awk '/Window id/ {print $4}')
-  for _ in 1 2 3 4 5 6; do
-    p=$(xwininfo -children -id "$w" 2>/dev/null | awk '/Parent window id/ {print $4}')
-    [[ -z $p || $((p)) == $((root)) ]] && break
-    w=$p
-  done
-  xwininfo -id "$w" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
+  xwininfo -id "$(top_level "$DIALOG")" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
     /^  Width/ {w = $NF} /^  Height/ {h = $NF} END {print x, y, w, h}'
 }
 dialog_moved() { [[ $(dialog_geometry | cut -d' ' -f2-3) != "$DX $DY" ]]; }
