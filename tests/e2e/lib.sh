@@ -89,14 +89,16 @@ desktop_start() {
   local dir=$2
   xserver_start "$1" "$dir"
   openbox_start "$dir"
-  panel_start "$dir"
-  WORK_H=$(work_area_height)
-  # E2E_COMPOSITOR=1: a compositing manager draws the screen.
+  # E2E_COMPOSITOR=1: a compositing manager draws the screen. Before the
+  # panel: tint2 restarts itself when a compositor comes, and its strip and
+  # the work area are gone for that moment.
   if [[ -n ${E2E_COMPOSITOR:-} ]]; then
     xcompmgr >"$dir/xcompmgr.log" 2>&1 &
     E2E_PIDS+=($!)
     wait_for 10 "xcompmgr to take the screen" compositor_running
   fi
+  panel_start "$dir"
+  WORK_H=$(work_area_height)
   xsetroot -solid "$E2E_BG"
   if [[ -n ${PELTO_PROBE:-} ]]; then
     wait_for 10 "tint2 to paint its panel" panel_painted

@@ -5,6 +5,7 @@ DESK_INFO="openbox + tint2 + picom $(pkg_version picom)"
 desk_up() {
   desk_wm_start
   wait_for 20 "openbox to manage the screen" wm_running
-  tint2_start
+  # The compositor first: tint2 restarts itself when one comes.
   picom_start
+  tint2_start
 }
