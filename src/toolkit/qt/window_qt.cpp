@@ -75,6 +75,16 @@ static void FitStrip(tk::Form::Impl& impl, const QRect& box) {
   impl.PlaceLayer();
 }
 
+// A direct window's shape (none: the whole window) goes out with the next
+// repaint, asked for even where none is needed. What a shape set without a
+// repaint uncovers is painted all the same, as X exposes it.
+static void ShapeDirect(tk::Form::Impl& impl, const QRegion* shape, const QRegion& visible,
+                        const QRegion& area, bool repaint) {
+  impl.direct->SetShape(shape, impl.widget->devicePixelRatioF(), impl.strip, repaint);
+  RepaintForm(impl.widget.get(), repaint ? area : impl.strip ? QRegion() : visible - impl.shaped);
+  impl.shaped = visible;
+}
+
 void ApplyShape(WindowRecord& w, bool repaint) {
   FormWidget* widget = w.widget;
   tk::Form::Impl& impl = w.form->impl();
@@ -90,14 +100,7 @@ void ApplyShape(WindowRecord& w, bool repaint) {
       return;
     }
     if (impl.direct) {
-      impl.direct->SetShape(nullptr, widget->devicePixelRatioF(), impl.strip, repaint);
-      // The shape goes out with the next repaint, asked for even where none
-      // is; what the shape hid shows now.
-      if (repaint || !impl.strip)
-        RepaintForm(widget, QRegion(widget->rect()) - (repaint ? QRegion() : impl.shaped));
-      else
-        RepaintForm(widget, QRegion());
-      impl.shaped = QRegion(widget->rect());
+      ShapeDirect(impl, nullptr, QRegion(widget->rect()), QRegion(widget->rect()), repaint);
       return;
     }
     if (window && !x11::SetShape(*widget, nullptr, impl.strip) && !Offscreen())
@@ -126,14 +129,7 @@ void ApplyShape(WindowRecord& w, bool repaint) {
     return;
   }
   if (impl.direct) {
-    impl.direct->SetShape(&visible, widget->devicePixelRatioF(), impl.strip, repaint);
-    // What a shape set without a repaint uncovers is painted all the same,
-    // as X exposes it; the shape goes out with the next repaint.
-    if (repaint)
-      RepaintForm(widget, area.translated(0, -impl.strip_top));
-    else
-      RepaintForm(widget, impl.strip ? QRegion() : visible - impl.shaped);
-    impl.shaped = visible;
+    ShapeDirect(impl, &visible, visible, area.translated(0, -impl.strip_top), repaint);
     return;
   }
   // X11 takes an empty shape as it is; Qt reads an empty mask as no mask at
