@@ -290,11 +290,14 @@ bool SharesMemory(xcb_connection_t* c) {
   return fd;
 }
 
-// The shared segment's first size, and the most it grows to: a frame of
-// walking ants takes a few dozen KiB; a larger repaint is rare and goes in
-// plain puts.
-constexpr std::size_t kSharedFirst = 256 * 1024;
-constexpr std::size_t kSharedMost = 1024 * 1024;
+// A slot's first size, and the most it grows to (the ring four times that):
+// a frame of walking ants takes a few dozen KiB; a larger repaint is rare
+// and goes in plain puts.
+constexpr std::size_t kSlotFirst = 64 * 1024;
+constexpr std::size_t kSlotMost = 256 * 1024;
+
+// Whether sequence number a comes no later than b, across the wrap.
+bool NoLater(std::uint32_t a, std::uint32_t b) { return static_cast<std::int32_t>(a - b) <= 0; }
 
 }  // namespace
 
@@ -342,7 +345,7 @@ std::unique_ptr<DirectWindow> DirectWindow::Create(QWidget& widget) {
   w->max_request_bytes_ = std::size_t{xcb_get_maximum_request_length(c)} * 4;
   static const bool shares = SharesMemory(c);
   w->shares_ = shares;
-  w->shared_.wanted = kSharedFirst;
+  w->shared_.wanted = kSlotFirst;
   w->gc_ = xcb_generate_id(c);
   const std::uint32_t no_exposures = 0;
   xcb_create_gc(c, w->gc_, window, XCB_GC_GRAPHICS_EXPOSURES, &no_exposures);
@@ -359,36 +362,65 @@ DirectWindow::~DirectWindow() {
   xcb_free_gc(c, gc_);
   if (pixmap_ != 0) xcb_free_pixmap(c, pixmap_);
   if (shared_.segment != 0) {
-    WaitForServer();
+    ReleaseAll();
     xcb_shm_detach(c, shared_.segment);
-    munmap(shared_.data, shared_.size);
+    munmap(shared_.data, shared_.size());
   }
   xcb_flush(c);
 }
 
-// The last frame's puts read the segment on the X server's own time: the
-// answer to a request sent after them says they are done. By the next frame
-// it has long come.
-void DirectWindow::WaitForServer() {
-  if (!shared_.fenced) return;
-  shared_.fenced = false;
-  xcb_connection_t* c = OwnConnection();
-  void* reply = nullptr;
-  xcb_generic_error_t* error = nullptr;
-  if (xcb_poll_for_reply(c, shared_.fence, &reply, &error) == 0)
-    reply = xcb_wait_for_reply(c, shared_.fence, &error);
-  free(reply);
-  free(error);
+// The puts read a slot on the X server's own time: the answer to a request
+// sent after them says they are done. One fence covers every slot written
+// before it, so it is sent only when the next frame's slot has none: once
+// a ring turn, which also spares the reads of an answer every frame (xcb
+// reads whatever has come before each write).
+void DirectWindow::Fence() {
+  const std::uint32_t fence = xcb_get_input_focus(OwnConnection()).sequence;
+  for (Slot& slot : shared_.ring) {
+    if (slot.state != Slot::kWritten) continue;
+    slot.state = Slot::kFenced;
+    slot.fence = fence;
+  }
+  shared_.fences.push_back(fence);
 }
 
-// A new segment of `size` bytes; the old one is no longer read.
-void DirectWindow::Share(std::size_t size) {
+// The slot may be written again once its fence is answered; the answers are
+// taken oldest first, so none is left behind in xcb. The fence went out a
+// tick before, with the last frame: its answer has come.
+void DirectWindow::Release(Slot& slot) {
+  if (slot.state == Slot::kWritten) Fence();
+  if (slot.state == Slot::kFenced) {
+    xcb_connection_t* c = OwnConnection();
+    auto& fences = shared_.fences;
+    std::size_t taken = 0;
+    for (; taken < fences.size() && NoLater(fences[taken], slot.fence); ++taken) {
+      void* reply = nullptr;
+      xcb_generic_error_t* error = nullptr;
+      if (xcb_poll_for_reply(c, fences[taken], &reply, &error) == 0)
+        reply = xcb_wait_for_reply(c, fences[taken], &error);
+      free(reply);
+      free(error);
+    }
+    fences.erase(fences.begin(), fences.begin() + static_cast<std::ptrdiff_t>(taken));
+  }
+  slot.state = Slot::kFree;
+}
+
+void DirectWindow::ReleaseAll() {
+  for (Slot& slot : shared_.ring) Release(slot);
+}
+
+// A new ring of slots of `slot_size` bytes, once the X server has done
+// with the old one.
+void DirectWindow::Share(std::size_t slot_size) {
   xcb_connection_t* c = OwnConnection();
   if (shared_.segment != 0) {
+    ReleaseAll();
     xcb_shm_detach(c, shared_.segment);
-    munmap(shared_.data, shared_.size);
+    munmap(shared_.data, shared_.size());
     shared_ = Shared{};
   }
+  const std::size_t size = slot_size * kSlots;
   const int fd = memfd_create("pelto-frame", MFD_CLOEXEC);
   void* data = MAP_FAILED;
   if (fd >= 0 && ftruncate(fd, static_cast<off_t>(size)) == 0)
@@ -410,8 +442,8 @@ void DirectWindow::Share(std::size_t size) {
   }
   shared_.segment = segment;
   shared_.data = static_cast<std::uint8_t*>(data);
-  shared_.size = size;
-  shared_.wanted = size;
+  shared_.slot_size = slot_size;
+  shared_.wanted = slot_size;
 }
 
 void DirectWindow::SetShape(const QRegion* region, qreal dpr, bool input_only, bool repainted) {
@@ -426,9 +458,10 @@ bool DirectWindow::BeginRepaint(QSize size, std::uint32_t empty) {
   puts_.clear();
   xcb_connection_t* own = OwnConnection();
   if (shares_) {
-    WaitForServer();
+    shared_.current = (shared_.current + 1) % kSlots;
+    Release(shared_.ring[shared_.current]);
     shared_.used = 0;
-    if (shared_.wanted > shared_.size && shared_.wanted <= kSharedMost)
+    if (shared_.wanted > shared_.slot_size && shared_.wanted <= kSlotMost)
       Share((shared_.wanted + 0xFFFF) & ~std::size_t{0xFFFF});
     shared_.wanted = 0;
     while (xcb_generic_event_t* e = xcb_poll_for_queued_event(own)) free(e);
@@ -463,14 +496,14 @@ void DirectWindow::Put(const QImage& image, QPoint at) {
   const std::size_t bytes = row_bytes * static_cast<std::size_t>(image.height());
   if (shares_) {
     shared_.wanted += bytes;
-    if (shared_.used + bytes <= shared_.size) {
-      std::memcpy(shared_.data + shared_.used, image.constBits(), bytes);
+    if (shared_.used + bytes <= shared_.slot_size) {
+      std::memcpy(SlotData() + shared_.used, image.constBits(), bytes);
       const auto w = static_cast<std::uint16_t>(width);
       const auto h = static_cast<std::uint16_t>(image.height());
       xcb_shm_put_image(c, pixmap_, gc_, w, h, 0, 0, w, h, static_cast<std::int16_t>(at.x()),
                         static_cast<std::int16_t>(at.y()), depth_, XCB_IMAGE_FORMAT_Z_PIXMAP,
                         /*send_event=*/0, shared_.segment,
-                        static_cast<std::uint32_t>(shared_.used));
+                        static_cast<std::uint32_t>(SlotData() - shared_.data + shared_.used));
       shared_.used += bytes;
       return;
     }
@@ -514,10 +547,8 @@ void DirectWindow::Flush() {
                     static_cast<std::uint16_t>(r.height()));
   }
   puts_.clear();
-  if (shared_.used > 0) {
-    shared_.fence = xcb_get_input_focus(c).sequence;
-    shared_.fenced = true;
-  }
+  if (shared_.used > 0) shared_.ring[shared_.current].state = Slot::kWritten;
+  if (shared_.ring[(shared_.current + 1) % kSlots].state == Slot::kWritten) Fence();
   xcb_flush(c);
 }
 

@@ -129,17 +129,33 @@ class DirectWindow {
   std::vector<QRect> puts_;  // what this repaint put, box by box
   // Where the X server takes it, the pixels go through a segment of memory
   // shared with it: the requests stay small enough to go out in one write.
+  // The segment is a ring of slots, a frame in each, so that a frame waits
+  // only for the one written a ring turn ago, and one answer from the X
+  // server (a fence: a request sent after the puts) frees a whole turn.
+  static constexpr int kSlots = 4;
+  struct Slot {
+    enum State : std::uint8_t { kFree, kWritten, kFenced } state = kFree;
+    std::uint32_t fence = 0;  // once fenced: a request sent after its puts
+  };
   struct Shared {
     std::uint32_t segment = 0;  // none yet
     std::uint8_t* data = nullptr;
-    std::size_t size = 0, used = 0;
-    std::size_t wanted = 0;   // what the last repaint would have used
-    std::uint32_t fence = 0;  // a request sent after the last puts from it
-    bool fenced = false;
+    std::size_t slot_size = 0;  // each of kSlots
+    std::size_t used = 0;       // of the current slot
+    std::size_t wanted = 0;     // what the last repaint would have used
+    int current = 0;
+    Slot ring[kSlots];
+    std::vector<std::uint32_t> fences;  // sent and not yet answered, oldest first
+    std::size_t size() const { return slot_size * kSlots; }
   } shared_;
   bool shares_ = false;  // the X server takes shared memory from us
-  void WaitForServer();
-  void Share(std::size_t size);
+  std::uint8_t* SlotData() const {
+    return shared_.data + static_cast<std::size_t>(shared_.current) * shared_.slot_size;
+  }
+  void Fence();
+  void Release(Slot& slot);
+  void ReleaseAll();
+  void Share(std::size_t slot_size);
   struct Shape {
     bool set = false;  // waits for the next Flush
     bool none = false;
