@@ -97,6 +97,17 @@ TEST_F(ImageTest, FillRgnPaintsExactlyTheRegionAndRespectsTheClip) {
   Fill(box.hdc(), {{0, 0, kW, kH}}, kRed);
   EXPECT_EQ(PixelsOf(box.hdc(), kRed), RectPixels(clip, kAll));
 
+  // A clip moved before it is selected clips where it was moved to, however
+  // often it moved.
+  box.Cls();
+  const tk::gdi::HRGN moved = MakeRegion({{10, 12, 15, 14}, {2, 20, 4, 22}});
+  tk::gdi::OffsetRgn(moved, -20, 7);
+  tk::gdi::OffsetRgn(moved, 17, -19);
+  tk::gdi::SelectClipRgn(box.hdc(), moved);
+  tk::gdi::DeleteObject(moved);
+  Fill(box.hdc(), {{0, 0, kW, kH}}, kRed);
+  EXPECT_EQ(PixelsOf(box.hdc(), kRed), RectPixels({{7, 0, 12, 2}, {0, 8, 1, 10}}, kAll));
+
   // Without a clip the whole image can be drawn on again.
   tk::gdi::SelectClipRgn(box.hdc(), 0);
   Fill(box.hdc(), {{0, 0, kW, kH}}, kBlue);
@@ -162,7 +173,9 @@ TEST_F(ImageTest, PaintPictureCopiesTheBitmapAtTwipsSubjectToTheClip) {
     }
 
   box.Cls();
-  const tk::gdi::HRGN clip = MakeRegion({{5, 3, 6, 5}});  // the picture's left column
+  // The picture's left column, made elsewhere and moved there.
+  const tk::gdi::HRGN clip = MakeRegion({{0, 10, 1, 12}});
+  tk::gdi::OffsetRgn(clip, 5, -7);
   tk::gdi::SelectClipRgn(box.hdc(), clip);
   tk::gdi::DeleteObject(clip);
   box.PaintPicture(pic, 5 * tx, 3 * ty, tk::gdi::SRCCOPY);
