@@ -8,9 +8,11 @@
 #     in the end-to-end tests, 30 characters (pelto's chosen through the popup
 #     menu with XTest presses and keys), over SECONDS each;
 #   - at 1920x1080 under xcompmgr and under picom, where xpenguins (drawing
-#     on the root window) shows nothing: pelto beside the reference.
-# For each: CPU seconds per second (utime + stime deltas from /proc/<pid>/stat)
-# of the program, the X server, the window manager, the panel and the
+#     on the root window) shows nothing: pelto beside the reference;
+#   - at 1920x1080, a Qt program that only ticks every 60 ms
+#     (bench/reference/qt_tick.cpp): the floor of any Qt program that does.
+# For each: CPU seconds per second (the scheduler's run time of every thread,
+# /proc/<pid>/task/*/schedstat) of the program, the X server, the window manager, the panel and the
 # compositor, their sum (the whole desktop), and the program's peak resident
 # memory (VmHWM). Every desktop is fresh; the programs take turns. Prints
 # Markdown tables and the targets.
@@ -25,10 +27,11 @@ seconds=${1:-20}
 
 source bench/desktop.sh bench
 
-tck=$(getconf CLK_TCK)
-# utime + stime of a process, in clock ticks (fields 14 and 15; the command
-# name in field 2 is in brackets and may hold spaces).
-cpu_ticks() { sed -E 's/^.*\) //' "/proc/$1/stat" | awk '{print $12 + $13}'; }
+# The CPU time of a process's threads in nanoseconds, from the scheduler's
+# own count (the first field of each thread's schedstat): utime and stime
+# come in clock ticks of 10 ms, and a program using 0.15 % of a core gets
+# three of them in 20 s.
+cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
 peak_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
 # The process of the desktop we started whose command is NAME (none: empty).
 started() {
@@ -37,7 +40,7 @@ started() {
     [[ $(cat "/proc/$p/comm" 2>/dev/null) == "$1" ]] && { echo "$p"; return; }
   done
 }
-percent() { awk -v d="$1" -v hz="$tck" -v ms="$2" 'BEGIN {printf "%.2f", 100 * d / hz / (ms / 1000)}'; }
+percent() { awk -v d="$1" -v ms="$2" 'BEGIN {printf "%.2f", 100 * d / (ms * 1e6)}'; }
 sum() {
   awk -v a="$1" -v b="$2" -v c="${3:-0}" -v d="${4:-0}" -v e="${5:-0}" 'BEGIN {printf "%.2f", a + b + c + d + e}'
 }
@@ -51,7 +54,7 @@ measure() {
   local -A before
   for role in "${!pids[@]}"; do
     p=${pids[$role]}
-    [[ -n $p ]] && before[$role]=$(cpu_ticks "$p")
+    [[ -n $p ]] && before[$role]=$(cpu_ns "$p")
   done
   t0=$(date +%s%N)
   sleep "$seconds"
@@ -59,7 +62,7 @@ measure() {
   kill -0 "$pid" 2>/dev/null || fail "$key ended during the measurement"
   wall_ms=$(((t1 - t0) / 1000000))
   for role in "${!before[@]}"; do
-    R[$key.$role]=$(percent $(($(cpu_ticks "${pids[$role]}") - ${before[$role]})) "$wall_ms")
+    R[$key.$role]=$(percent $(($(cpu_ns "${pids[$role]}") - ${before[$role]})) "$wall_ms")
   done
   R[$key.comp]=${R[$key.comp]:-0.00}
   R[$key.all]=$(sum "${R[$key.prog]}" "${R[$key.x]}" "${R[$key.wm]}" "${R[$key.panel]}" "${R[$key.comp]}")
@@ -101,11 +104,15 @@ run_pelto() {
   desktop_stop
 }
 
+# run_reference KEY SIZE [PROGRAM ARGS...]: the raw-X11 reference, or another
+# program measured the same way.
 run_reference() {
   local key=$1 size=$2 ref
+  shift 2
+  (($# > 0)) || set -- "$reference" 30
   desktop_start "$size" "$work/$key"
   compositor_start "$work/$key"
-  "$reference" 30 >"$work/$key/reference.log" 2>&1 &
+  "$@" >"$work/$key/program.log" 2>&1 &
   ref=$!
   E2E_PIDS+=("$ref")
   sleep 2
@@ -127,6 +134,7 @@ run_xpenguins() {
 run_pelto pelto.hd 1920x1080
 run_xpenguins xp.hd 1920x1080
 run_reference ref.hd 1920x1080
+run_reference qt.hd 1920x1080 "$qt_tick"
 run_pelto pelto.4k 3840x2160
 run_xpenguins xp.4k 3840x2160
 run_reference ref.4k 3840x2160
@@ -169,6 +177,8 @@ $(row "X server (Xvfb)" x "${composited[@]}")
 $(row "window manager and panel" desk "${composited[@]}")
 $(row compositor comp "${composited[@]}")
 $(row "whole desktop" all "${composited[@]}")
+
+A Qt program that only ticks every 60 ms (bench/reference/qt_tick.cpp), 1920×1080: ${R[qt.hd.prog]} % of one core, $(ratio "${R[qt.hd.prog]}" "${R[xp.hd.prog]}") × xpenguins's own CPU.
 
 Targets for pelto:
 - own CPU at most 1.5 × xpenguins's: 1920×1080 $(ratio "${R[pelto.hd.prog]}" "${R[xp.hd.prog]}") ×, $(verdict "${R[pelto.hd.prog]}" "$(times "${R[xp.hd.prog]}" 1.5)"); 3840×2160 $(ratio "${R[pelto.4k.prog]}" "${R[xp.4k.prog]}") ×, $(verdict "${R[pelto.4k.prog]}" "$(times "${R[xp.4k.prog]}" 1.5)")
