@@ -27,20 +27,6 @@ seconds=${1:-20}
 
 source bench/desktop.sh bench
 
-# The CPU time of a process's threads in nanoseconds, from the scheduler's
-# own count (the first field of each thread's schedstat): utime and stime
-# come in clock ticks of 10 ms, and a program using 0.15 % of a core gets
-# three of them in 20 s.
-cpu_ns() { cat /proc/"$1"/task/*/schedstat 2>/dev/null | awk '{s += $1} END {printf "%d", s}'; }
-peak_kb() { awk '/^VmHWM:/ {print $2}' "/proc/$1/status"; }
-# The process of the desktop we started whose command is NAME (none: empty).
-started() {
-  local p
-  for p in "${E2E_PIDS[@]}"; do
-    [[ $(cat "/proc/$p/comm" 2>/dev/null) == "$1" ]] && { echo "$p"; return; }
-  done
-}
-percent() { awk -v d="$1" -v ms="$2" 'BEGIN {printf "%.2f", 100 * d / (ms * 1e6)}'; }
 sum() {
   awk -v a="$1" -v b="$2" -v c="${3:-0}" -v d="${4:-0}" -v e="${5:-0}" 'BEGIN {printf "%.2f", a + b + c + d + e}'
 }
