@@ -53,9 +53,12 @@ class FormWidget : public QWidget {
   void Paint(QPainter& p, const QRegion& dirty);
   void PaintDirect();
   void PaintLayer();
-  // Composes the area's boxes strip by strip and hands each on.
+  // Composes the area's boxes strip by strip and hands each on. Each strip
+  // is composed into the image `place` gives for its size, where it gives
+  // one (the memory it goes to), else into strip_.
   void Compose(const QRegion& area, QImage::Format format,
-               const std::function<void(const QImage&, QPoint)>& put);
+               const std::function<void(const QImage&, QPoint)>& put,
+               const std::function<QImage(QSize)>& place = {});
   void ComposeStraight(QImage& image, const QRect& box, const QRegion* shape) const;
 
   tk::Form* form_;

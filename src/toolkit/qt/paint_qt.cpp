@@ -219,7 +219,9 @@ void FormWidget::PaintDirect() {
   const QRect within = impl.translucent ? rect() : shape_box;
   if (!within.contains(area.boundingRect())) area = Clipped(area, within);
   if (!area.isEmpty())
-    Compose(area, direct.format(), [&](const QImage& image, QPoint at) { direct.Put(image, at); });
+    Compose(
+        area, direct.format(), [&](const QImage& image, QPoint at) { direct.Put(image, at); },
+        [&](QSize size) { return direct.Place(size); });
   direct.Flush();
 }
 
@@ -243,7 +245,8 @@ void FormWidget::PaintLayer() {
 }
 
 void FormWidget::Compose(const QRegion& area, QImage::Format format,
-                         const std::function<void(const QImage&, QPoint)>& put) {
+                         const std::function<void(const QImage&, QPoint)>& put,
+                         const std::function<QImage(QSize)>& place) {
   tk::Form::Impl& impl = form_->impl();
   const WindowRecord* w = WindowFromHandle(impl.hwnd);
   const QRegion* shape = w && w->shape ? &*w->shape : nullptr;
@@ -268,9 +271,12 @@ void FormWidget::Compose(const QRegion& area, QImage::Format format,
                                     static_cast<int>(std::ceil((strip.bottom() + 1) * dpr)) - 1)) &
                        device;
       if (to.isEmpty()) continue;
-      strip_.resize(static_cast<std::size_t>(to.width()) * static_cast<std::size_t>(to.height()));
-      QImage image(reinterpret_cast<uchar*>(strip_.data()), to.width(), to.height(), to.width() * 4,
-                   format);
+      QImage image = place ? place(to.size()) : QImage();
+      if (image.isNull()) {
+        strip_.resize(static_cast<std::size_t>(to.width()) * static_cast<std::size_t>(to.height()));
+        image = QImage(reinterpret_cast<uchar*>(strip_.data()), to.width(), to.height(),
+                       to.width() * 4, format);
+      }
       if (dpr == 1 && !controls.intersects(strip)) {
         ComposeStraight(image, strip.translated(0, impl.strip_top), shape);
       } else {

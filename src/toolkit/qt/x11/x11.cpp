@@ -485,6 +485,15 @@ bool DirectWindow::BeginRepaint(QSize size, std::uint32_t empty) {
   return true;
 }
 
+QImage DirectWindow::Place(QSize size) {
+  if (!shares_ || pixmap_ == 0 || size.isEmpty()) return {};
+  const auto row_bytes = static_cast<std::size_t>(size.width()) * 4;
+  if (shared_.used + row_bytes * static_cast<std::size_t>(size.height()) > shared_.slot_size)
+    return {};
+  return QImage(SlotData() + shared_.used, size.width(), size.height(),
+                static_cast<qsizetype>(row_bytes), format_);
+}
+
 void DirectWindow::Put(const QImage& image, QPoint at) {
   xcb_connection_t* c = OwnConnection();
   const int width = image.width();
@@ -497,7 +506,9 @@ void DirectWindow::Put(const QImage& image, QPoint at) {
   if (shares_) {
     shared_.wanted += bytes;
     if (shared_.used + bytes <= shared_.slot_size) {
-      std::memcpy(SlotData() + shared_.used, image.constBits(), bytes);
+      // Composed where Place put it, the pixels are there already.
+      std::uint8_t* to = SlotData() + shared_.used;
+      if (image.constBits() != to) std::memcpy(to, image.constBits(), bytes);
       const auto w = static_cast<std::uint16_t>(width);
       const auto h = static_cast<std::uint16_t>(image.height());
       xcb_shm_put_image(c, pixmap_, gc_, w, h, 0, 0, w, h, static_cast<std::int16_t>(at.x()),

@@ -103,6 +103,10 @@ class DirectWindow {
   // background is new (first, or the window's size changed): all of it
   // that shows must be put again; until then it holds `empty`.
   bool BeginRepaint(QSize size, std::uint32_t empty);
+  // An image of `size` device pixels over the memory the next Put takes its
+  // pixels from, so that they are composed there and not copied; null where
+  // they would not fit there.
+  QImage Place(QSize size);
   // Puts the image's pixels at `at` (device pixels) in the background.
   void Put(const QImage& image, QPoint at);
   // Sends the shape and shows what was put since BeginRepaint, in one write.
@@ -187,6 +191,7 @@ class DirectWindow {
   QImage::Format format() const { return QImage::Format_RGB32; }
   void SetShape(const QRegion*, qreal, bool, bool) {}
   bool BeginRepaint(QSize, std::uint32_t) { return false; }
+  QImage Place(QSize) { return {}; }
   void Put(const QImage&, QPoint) {}
   void Flush() {}
   void Sync() {}
