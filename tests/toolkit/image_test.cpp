@@ -185,6 +185,23 @@ TEST_F(ImageTest, PaintPictureCopiesTheBitmapAtTwipsSubjectToTheClip) {
   EXPECT_EQ(tk::gdi::GetPixel(box.hdc(), 6, 3), kBlack);
   EXPECT_EQ(tk::gdi::GetPixel(box.hdc(), 6, 4), kBlack);
 
+  // Where the picture repeats the image's colour under the clip, the image
+  // is as if it was copied; where it does not, its pixels are copied.
+  box.Cls();
+  const tk::Bitmap dark{2, 2, {0xFF000000, 0xFF000000, 0xFF000000, 0xFF0000FF}};
+  const tk::gdi::HRGN left = MakeRegion({{5, 3, 6, 5}});
+  tk::gdi::SelectClipRgn(box.hdc(), left);
+  box.PaintPicture(dark, 5 * tx, 3 * ty, tk::gdi::SRCCOPY);
+  EXPECT_EQ(PixelsOf(box.hdc(), kBlack).size(), std::size_t{kW * kH});
+  const tk::gdi::HRGN all = MakeRegion({{5, 3, 7, 5}});
+  tk::gdi::SelectClipRgn(box.hdc(), all);
+  box.PaintPicture(dark, 5 * tx, 3 * ty, tk::gdi::SRCCOPY);
+  tk::gdi::SelectClipRgn(box.hdc(), 0);
+  tk::gdi::DeleteObject(left);
+  tk::gdi::DeleteObject(all);
+  EXPECT_EQ(PixelsOf(box.hdc(), kBlack).size(), std::size_t{kW * kH - 1});
+  EXPECT_EQ(tk::gdi::GetPixel(box.hdc(), 6, 4), as_colorref[2]);
+
   // Partly off the image: the rest is painted, nothing else changes.
   box.Cls();
   box.PaintPicture(pic, -1 * tx, (kH - 1) * ty, tk::gdi::SRCCOPY);

@@ -151,6 +151,33 @@ TEST(TiledImage, AScreenWideCanvasKeepsOnlyItsSpritesTiles) {
   EXPECT_EQ(canvas.Pixel(61, kTop), 0xF0F0F0u);
 }
 
+TEST(TiledImage, OneColourIsTheColourOfABoxAllOfOne) {
+  TiledImage image;
+  image.Reset(64, 48, 7);
+  image.Fill({16, 5, 48, 9}, 9);  // rows of their own across two tiles
+  image.Write({50, 30, 53, 31}, [](int x, int, std::uint32_t* px, int n) {
+    for (int k = 0; k < n; ++k) px[k] = x + k == 52 ? 8 : 7;  // pixels, two of the same colour
+  });
+  struct Case {
+    const char* what;
+    PixelBox box;
+    std::optional<std::uint32_t> colour;
+  };
+  const Case cases[] = {
+      {"untouched tiles", {0, 20, 48, 40}, 7},
+      {"inside the filled rows", {20, 5, 40, 9}, 9},
+      {"the rows and the colour above them", {20, 4, 40, 9}, std::nullopt},
+      {"below the rows, in their tiles", {16, 10, 48, 16}, 7},
+      {"the rows' tiles and untouched ones", {0, 10, 48, 20}, 7},
+      {"a tile of pixels of two colours", {48, 16, 64, 32}, std::nullopt},
+      {"its pixels of one colour", {48, 16, 52, 32}, 7},
+      {"its pixel of the other colour", {52, 30, 53, 31}, 8},
+      {"clipped to the image", {-10, 40, 30, 90}, 7},
+      {"outside the image", {70, 0, 80, 10}, std::nullopt},
+  };
+  for (const Case& c : cases) EXPECT_EQ(image.OneColour(c.box), c.colour) << c.what;
+}
+
 }  // namespace
 
 }  // namespace pelto

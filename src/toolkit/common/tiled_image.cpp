@@ -43,6 +43,35 @@ std::uint32_t TiledImage::Pixel(int x, int y) const {
   return t.pixels[(y % kTile) * kTile + x % kTile];
 }
 
+std::optional<std::uint32_t> TiledImage::OneColour(const PixelBox& box) const {
+  const PixelBox b = Intersect(box, bounds());
+  if (b.empty()) return std::nullopt;
+  std::optional<std::uint32_t> colour;
+  for (int row = b.top / kTile; row <= (b.bottom - 1) / kTile; ++row)
+    for (int col = b.left / kTile; col <= (b.right - 1) / kTile; ++col) {
+      const Tile& t = At(col, row);
+      const int first = std::max(b.top, row * kTile) - row * kTile;
+      const int end = std::min(b.bottom, (row + 1) * kTile) - row * kTile;
+      if (t.pixels != nullptr) {
+        // A tile that a box's corner cut across holds pixels of one colour
+        // on either side of the cut.
+        const int left = std::max(b.left, col * kTile) - col * kTile;
+        const int right = std::min(b.right, (col + 1) * kTile) - col * kTile;
+        if (!colour) colour = t.pixels[first * kTile + left];
+        for (int r = first; r < end; ++r)
+          for (int x = left; x < right; ++x)
+            if (t.pixels[r * kTile + x] != *colour) return std::nullopt;
+        continue;
+      }
+      for (int r = first; r < (t.lines ? end : first + 1); ++r) {
+        const std::uint32_t v = RowValue(t, r);
+        if (colour && *colour != v) return std::nullopt;
+        colour = v;
+      }
+    }
+  return colour;
+}
+
 void TiledImage::Release(Tile& t) {
   if (t.lines != nullptr) {
     if (spare_lines_.size() < kMaxSpare)

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace pelto::tk::detail {
@@ -35,6 +36,9 @@ class TiledImage {
   PixelBox bounds() const { return {0, 0, width_, height_}; }
 
   std::uint32_t Pixel(int x, int y) const;
+  // The colour of every pixel of `box` (clipped, not empty) when they are
+  // all of one: a copy of that colour there changes nothing.
+  std::optional<std::uint32_t> OneColour(const PixelBox& box) const;
   // Sets the pixels of `box` (clipped to the image) to `value`.
   void Fill(const PixelBox& box, std::uint32_t value);
   // Sets every pixel; costs the tiles drawn since the last such call.

@@ -52,13 +52,16 @@ class FormWidget : public QWidget {
   // The form's pixels in `dirty`, on a painter in the widget's coordinates.
   void Paint(QPainter& p, const QRegion& dirty);
   void PaintDirect();
+  bool FillPlain(const QRect& box);
   void PaintLayer();
   // Composes the area's boxes strip by strip and hands each on. Each strip
   // is composed into the image `place` gives for its size, where it gives
-  // one (the memory it goes to), else into strip_.
+  // one (the memory it goes to), else into strip_. A box that `filled`
+  // takes care of (one without the controls) is not composed.
   void Compose(const QRegion& area, QImage::Format format,
                const std::function<void(const QImage&, QPoint)>& put,
-               const std::function<QImage(QSize)>& place = {});
+               const std::function<QImage(QSize)>& place = {},
+               const std::function<bool(const QRect&)>& filled = {});
   void ComposeStraight(QImage& image, const QRect& box, const QRegion* shape) const;
 
   tk::Form* form_;

@@ -218,11 +218,29 @@ void FormWidget::PaintDirect() {
   // even a region that lies inside already.
   const QRect within = impl.translucent ? rect() : shape_box;
   if (!within.contains(area.boundingRect())) area = Clipped(area, within);
+  const bool straight = !impl.translucent && dpr == 1;
   if (!area.isEmpty())
     Compose(
         area, direct.format(), [&](const QImage& image, QPoint at) { direct.Put(image, at); },
-        [&](QSize size) { return direct.Place(size); });
+        [&](QSize size) { return direct.Place(size); },
+        [&](const QRect& box) { return straight && FillPlain(box); });
   direct.Flush();
+}
+
+// A box all of one colour in the picture is filled with it by the X server
+// instead of composed and put: the ants are of one colour. Only where
+// composing would copy the picture's pixels as they are.
+bool FormWidget::FillPlain(const QRect& box) {
+  tk::Form::Impl& impl = form_->impl();
+  // In the picture's coordinates, which the native window may be a strip of.
+  const tk::detail::PixelBox from{box.left(), box.top() + impl.strip_top, box.right() + 1,
+                                  box.bottom() + 1 + impl.strip_top};
+  if (!impl.surface.rect().contains(box.translated(0, impl.strip_top))) return false;
+  const std::optional<QRgb> colour =
+      impl.auto_redraw ? impl.surface.pixels().OneColour(from) : ToQRgb(impl.surface.back_color());
+  if (!colour) return false;
+  impl.direct->Fill(box, *colour);
+  return true;
 }
 
 void FormWidget::PaintPending() {
@@ -246,7 +264,8 @@ void FormWidget::PaintLayer() {
 
 void FormWidget::Compose(const QRegion& area, QImage::Format format,
                          const std::function<void(const QImage&, QPoint)>& put,
-                         const std::function<QImage(QSize)>& place) {
+                         const std::function<QImage(QSize)>& place,
+                         const std::function<bool(const QRect&)>& filled) {
   tk::Form::Impl& impl = form_->impl();
   const WindowRecord* w = WindowFromHandle(impl.hwnd);
   const QRegion* shape = w && w->shape ? &*w->shape : nullptr;
@@ -263,6 +282,7 @@ void FormWidget::Compose(const QRegion& area, QImage::Format format,
       controls += QRect(ci.x, ci.y - impl.strip_top, ci.w, ci.h) & rect();
   }
   for (const QRect& box : Hug(area)) {
+    if (filled && !controls.intersects(box) && filled(box)) continue;
     for (int top = box.top(); top <= box.bottom(); top += kStripRows) {
       const QRect strip(box.left(), top, box.width(), std::min(kStripRows, box.bottom() + 1 - top));
       const QRect to = QRect(QPoint(static_cast<int>(std::floor(strip.left() * dpr)),

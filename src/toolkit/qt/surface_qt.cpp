@@ -98,16 +98,37 @@ void Surface::CopyClipped(const tk::Bitmap& src, QPoint at) {
       return;
     }
     while (first != end && first->bottom() < part.top) ++first;  // banded
+    // A tile of one colour that the picture's pixels under the clip repeat
+    // stays without pixels: a sprite of the background's colour costs its
+    // reading only.
+    const std::optional<QRgb> plain = pixels_.OneColour(part);
+    const auto visible = [&](const auto& fn) {
+      for (const QRect* it = first; it != end; ++it) {
+        const QRect& c = *it;
+        if (c.top() >= part.bottom) break;  // banded: the rest lie below
+        const int l = std::max(c.left(), part.left), r = std::min(c.right() + 1, part.right);
+        const int t = std::max(c.top(), part.top), b = std::min(c.bottom() + 1, part.bottom);
+        if (l < r && t < b && !fn(l, t, r, b)) return false;
+      }
+      return true;
+    };
+    if (plain) {
+      const bool same = visible([&](int l, int t, int r, int b) {
+        for (int y = t; y < b; ++y) {
+          const QRgb* sp = sbase + (y - at.y()) * spl + (l - at.x());
+          for (int i = 0; i < r - l; ++i)
+            if ((sp[i] | 0xFF000000u) != *plain) return false;
+        }
+        return true;
+      });
+      if (same) return;
+    }
     QRgb* px = nullptr;  // a tile the clip misses stays as it is
-    for (const QRect* it = first; it != end; ++it) {
-      const QRect& c = *it;
-      if (c.top() >= part.bottom) break;  // banded: the rest lie below
-      const int l = std::max(c.left(), part.left), r = std::min(c.right() + 1, part.right);
-      const int t = std::max(c.top(), part.top), b = std::min(c.bottom() + 1, part.bottom);
-      if (l >= r || t >= b) continue;
+    visible([&](int l, int t, int r, int b) {
       if (px == nullptr) px = pixels();
       copy(l, t, r, b, px, x0, y0);
-    }
+      return true;
+    });
   });
 }
 

@@ -478,6 +478,7 @@ bool DirectWindow::BeginRepaint(QSize size, std::uint32_t empty) {
   const auto h = static_cast<std::uint16_t>(size.height());
   xcb_create_pixmap(c, depth_, pixmap_, window_, w, h);
   xcb_change_gc(c, gc_, XCB_GC_FOREGROUND, &empty);
+  foreground_ = empty;
   const xcb_rectangle_t all{0, 0, w, h};
   xcb_poly_fill_rectangle(c, pixmap_, gc_, 1, &all);
   xcb_change_window_attributes(c, window_, XCB_CW_BACK_PIXMAP, &pixmap_);
@@ -492,6 +493,19 @@ QImage DirectWindow::Place(QSize size) {
     return {};
   return QImage(SlotData() + shared_.used, size.width(), size.height(),
                 static_cast<qsizetype>(row_bytes), format_);
+}
+
+void DirectWindow::Fill(const QRect& box, std::uint32_t pixel) {
+  if (pixmap_ == 0 || box.isEmpty()) return;
+  xcb_connection_t* c = OwnConnection();
+  if (depth_ < 32) pixel &= (1u << depth_) - 1;
+  if (foreground_ != pixel) xcb_change_gc(c, gc_, XCB_GC_FOREGROUND, &pixel);
+  foreground_ = pixel;
+  const xcb_rectangle_t r{static_cast<std::int16_t>(box.x()), static_cast<std::int16_t>(box.y()),
+                          static_cast<std::uint16_t>(box.width()),
+                          static_cast<std::uint16_t>(box.height())};
+  xcb_poly_fill_rectangle(c, pixmap_, gc_, 1, &r);
+  puts_.push_back(box);
 }
 
 void DirectWindow::Put(const QImage& image, QPoint at) {

@@ -109,6 +109,9 @@ class DirectWindow {
   QImage Place(QSize size);
   // Puts the image's pixels at `at` (device pixels) in the background.
   void Put(const QImage& image, QPoint at);
+  // Fills a box (device pixels) of the background with one pixel, as a put
+  // of it in that colour would.
+  void Fill(const QRect& box, std::uint32_t pixel);
   // Sends the shape and shows what was put since BeginRepaint, in one write.
   void Flush();
   // Waits until the X server has done all we sent (before the window maps).
@@ -126,7 +129,8 @@ class DirectWindow {
   std::uint32_t gc_ = 0;
   std::uint32_t pixmap_ = 0;
   QSize pixmap_size_;
-  bool clear_all_ = false;  // a new background: show all of it
+  bool clear_all_ = false;                   // a new background: show all of it
+  std::optional<std::uint32_t> foreground_;  // the fills' pixel, once set
   std::uint8_t depth_ = 0;
   QImage::Format format_ = QImage::Format_RGB32;
   std::size_t max_request_bytes_ = 0;
@@ -191,6 +195,7 @@ class DirectWindow {
   QImage::Format format() const { return QImage::Format_RGB32; }
   void SetShape(const QRegion*, qreal, bool, bool) {}
   bool BeginRepaint(QSize, std::uint32_t) { return false; }
+  void Fill(const QRect&, std::uint32_t) {}
   QImage Place(QSize) { return {}; }
   void Put(const QImage&, QPoint) {}
   void Flush() {}
