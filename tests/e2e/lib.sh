@@ -337,7 +337,9 @@ count_ants() {
 }
 
 # placements_near A B PIXELS [WIDTH]: every ant of B stands within PIXELS of
-# an ant of A with the same walking direction (frames 0-2 and 6-8 walk left);
+# an ant of A with the same walking direction (frames 0-2 and 6-8 walk left),
+# or of any ant of A where either overlaps another ant of its own list: two
+# ants drawn over each other may be told apart either way round;
 # with WIDTH, also across the wrap at the screen's edges, and an ant of B
 # within PIXELS of an edge needs none (it may have been off the screen in A,
 # or be off it by now: a left walker comes in at WIDTH and leaves past -25,
@@ -346,13 +348,19 @@ placements_near() {
   awk -v a="$1" -v b="$2" -v tol="$3" -v width="${4:-0}" 'BEGIN {
     n = split(a, pa, ","); m = split(b, pb, ",")
     if (a == "-" || b == "-") exit (a == b ? 0 : 1)
+    for (i = 1; i <= n; i++) { split(pa[i], p, ":"); xa[i] = p[1] }
+    for (j = 1; j <= m; j++) { split(pb[j], q, ":"); xb[j] = q[1] }
+    for (i = 1; i <= n; i++) for (k = 1; k <= n; k++)
+      if (k != i && xa[k] - xa[i] < 27 && xa[i] - xa[k] < 27) ca[i] = 1
+    for (j = 1; j <= m; j++) for (k = 1; k <= m; k++)
+      if (k != j && xb[k] - xb[j] < 27 && xb[j] - xb[k] < 27) cb[j] = 1
     for (j = 1; j <= m; j++) {
       split(pb[j], q, ":"); found = 0
       for (i = 1; i <= n; i++) {
         split(pa[i], p, ":")
         d = p[1] - q[1]; if (d < 0) d = -d
         if (width > 0 && width + 10 - d < d) d = width + 10 - d
-        if (d <= tol && (p[2] % 6 < 3) == (q[2] % 6 < 3)) found = 1
+        if (d <= tol && (ca[i] || cb[j] || (p[2] % 6 < 3) == (q[2] % 6 < 3))) found = 1
       }
       if (width > 0 && (q[1] >= width - tol || q[1] <= tol - 10)) found = 1
       if (!found) exit 1
