@@ -1,7 +1,7 @@
 # Shared by bench/whole_process.sh, bench/syscalls.sh and bench/wine.sh: the
 # release program, the end-to-end probe and the raw-X11 reference built, the
 # virtual desktop's steps (tests/e2e/lib.sh) sourced, a work folder removed on
-# exit, and what a process has cost.
+# exit, what a process has cost and the tables' rows.
 #   source bench/desktop.sh NAME     from the repository's root; sets root,
 #                                    reference, qt_tick, work, PELTO and
 #                                    PELTO_PROBE
@@ -34,6 +34,44 @@ started() {
   for p in "${E2E_PIDS[@]}"; do
     [[ $(cat "/proc/$p/comm" 2>/dev/null) == "$1" ]] && { echo "$p"; return; }
   done
+  return 0
 }
 # percent NANOSECONDS MILLISECONDS: CPU time over a wall time, in % of a core.
 percent() { awk -v d="$1" -v ms="$2" 'BEGIN {printf "%.2f", 100 * d / (ms * 1e6)}'; }
+
+# measure KEY ROLE=PID...: CPU over the run, in % of one core, per role (the
+# pids of a role summed); a process that ends during it (one of Wine's
+# start-up helpers) counts nothing.
+declare -A R
+measure() {
+  local key=$1 arg role p t0 t1 wall_ms now
+  shift
+  local -A before after
+  for arg in "$@"; do before[$arg]=$(cpu_ns "${arg#*=}"); done
+  t0=$(date +%s%N)
+  sleep "$seconds"
+  t1=$(date +%s%N)
+  for arg in "$@"; do after[$arg]=$(cpu_ns "${arg#*=}"); done
+  wall_ms=$(((t1 - t0) / 1000000))
+  local -A ns
+  for arg in "$@"; do
+    role=${arg%%=*}
+    now=${after[$arg]}
+    ((now >= ${before[$arg]})) || now=${before[$arg]}
+    ns[$role]=$((${ns[$role]:-0} + now - ${before[$arg]}))
+  done
+  local all=0
+  for role in "${!ns[@]}"; do
+    R[$key.$role]=$(percent "${ns[$role]}" "$wall_ms")
+    all=$((all + ns[$role]))
+  done
+  R[$key.all]=$(percent "$all" "$wall_ms")
+  echo "bench: $key over $wall_ms ms:$(for role in "${!ns[@]}"; do printf ' %s %s %%' "$role" "${R[$key.$role]}"; done)" >&2
+}
+mib() { awk -v kb="$1" 'BEGIN {printf "%.1f", kb / 1024}'; }
+row() { # row LABEL FIELD KEY...
+  local line="| $1 |" field=$2 key
+  shift 2
+  for key in "$@"; do line+=" ${R[$key.$field]:-–} |"; done
+  echo "$line"
+}

@@ -31,31 +31,19 @@ sum() {
   awk -v a="$1" -v b="$2" -v c="${3:-0}" -v d="${4:-0}" -v e="${5:-0}" 'BEGIN {printf "%.2f", a + b + c + d + e}'
 }
 
-# measure KEY PID: the program and the desktop's processes over the run.
-declare -A R
-measure() {
-  local key=$1 pid=$2 role p t0 t1 wall_ms
-  local -A pids=([prog]=$pid [x]=$(started Xvfb) [wm]=$(started openbox) [panel]=$(started tint2)
-    [comp]=$(started "${COMPOSITOR:-none}"))
-  local -A before
-  for role in "${!pids[@]}"; do
-    p=${pids[$role]}
-    [[ -n $p ]] && before[$role]=$(cpu_ns "$p")
+# measure_desktop KEY PID: the program and the desktop's processes over the
+# run, and the program's peak memory.
+measure_desktop() {
+  local key=$1 pid=$2 role p
+  local args=(prog="$pid")
+  for role in x=Xvfb wm=openbox panel=tint2 comp="${COMPOSITOR:-none}"; do
+    p=$(started "${role#*=}")
+    if [[ -n $p ]]; then args+=("${role%%=*}=$p"); fi
   done
-  t0=$(date +%s%N)
-  sleep "$seconds"
-  t1=$(date +%s%N)
+  measure "$key" "${args[@]}"
   kill -0 "$pid" 2>/dev/null || fail "$key ended during the measurement"
-  wall_ms=$(((t1 - t0) / 1000000))
-  for role in "${!before[@]}"; do
-    R[$key.$role]=$(percent $(($(cpu_ns "${pids[$role]}") - ${before[$role]})) "$wall_ms")
-  done
   R[$key.comp]=${R[$key.comp]:-0.00}
-  R[$key.all]=$(sum "${R[$key.prog]}" "${R[$key.x]}" "${R[$key.wm]}" "${R[$key.panel]}" "${R[$key.comp]}")
-  R[$key.peak]=$(awk -v kb="$(peak_kb "$pid")" 'BEGIN {printf "%.1f", kb / 1024}')
-  echo "bench: $key: program ${R[$key.prog]} %, X ${R[$key.x]} %, openbox ${R[$key.wm]} %," \
-    "tint2 ${R[$key.panel]} %, compositor (${COMPOSITOR:-none}) ${R[$key.comp]} % of one core over ${wall_ms} ms;" \
-    "peak RSS ${R[$key.peak]} MiB" >&2
+  R[$key.peak]=$(mib "$(peak_kb "$pid")")
 }
 
 # A compositing manager after the window manager, when COMPOSITOR names one.
@@ -86,7 +74,7 @@ run_pelto() {
   fi
   menu_closed || fail "the menu is still open"
   sleep 1
-  measure "$key" "$PELTO_PID"
+  measure_desktop "$key" "$PELTO_PID"
   desktop_stop
 }
 
@@ -102,7 +90,7 @@ run_reference() {
   ref=$!
   E2E_PIDS+=("$ref")
   sleep 2
-  measure "$key" "$ref"
+  measure_desktop "$key" "$ref"
   desktop_stop
 }
 
@@ -113,7 +101,7 @@ run_xpenguins() {
   xp=$!
   E2E_PIDS+=("$xp")
   sleep 2  # the penguins fall in from the top first
-  measure "$key" "$xp"
+  measure_desktop "$key" "$xp"
   desktop_stop
 }
 
@@ -136,12 +124,6 @@ verdict() { if within "$1" "$2"; then echo "met"; else echo "**missed**"; fi; }
 times() { awk -v a="$1" -v k="$2" 'BEGIN {printf "%.2f", a * k}'; }
 ratio() { awk -v a="$1" -v b="$2" 'BEGIN {printf "%.2f", (b > 0 ? a / b : 0)}'; }
 
-row() { # row LABEL FIELD KEY...
-  local label=$1 field=$2 key line="| $1 |"
-  shift 2
-  for key in "$@"; do line+=" ${R[$key.$field]} |"; done
-  echo "$line"
-}
 sizes=(pelto.hd xp.hd ref.hd pelto.4k xp.4k ref.4k)
 composited=(pelto.xcompmgr ref.xcompmgr pelto.picom ref.picom)
 for key in "${composited[@]}"; do R[$key.desk]=$(sum "${R[$key.wm]}" "${R[$key.panel]}"); done

@@ -81,37 +81,6 @@ wine_ants() {
   done
 }
 
-# measure KEY ROLE=PID...: CPU over the run, in % of one core, per role (the
-# pids of a role summed); a process that ends during it (one of Wine's
-# start-up helpers) counts nothing.
-declare -A R
-measure() {
-  local key=$1 arg role p t0 t1 wall_ms now
-  shift
-  local -A before after
-  for arg in "$@"; do before[$arg]=$(cpu_ns "${arg#*=}"); done
-  t0=$(date +%s%N)
-  sleep "$seconds"
-  t1=$(date +%s%N)
-  for arg in "$@"; do after[$arg]=$(cpu_ns "${arg#*=}"); done
-  wall_ms=$(((t1 - t0) / 1000000))
-  local -A ns
-  for arg in "$@"; do
-    role=${arg%%=*}
-    now=${after[$arg]}
-    ((now >= ${before[$arg]})) || now=${before[$arg]}
-    ns[$role]=$((${ns[$role]:-0} + now - ${before[$arg]}))
-  done
-  local all=0
-  for role in "${!ns[@]}"; do
-    R[$key.$role]=$(percent "${ns[$role]}" "$wall_ms")
-    all=$((all + ns[$role]))
-  done
-  R[$key.all]=$(percent "$all" "$wall_ms")
-  echo "bench: $key over $wall_ms ms:$(for role in "${!ns[@]}"; do printf ' %s %s %%' "$role" "${R[$key.$role]}"; done)" >&2
-}
-mib() { awk -v kb="$1" 'BEGIN {printf "%.1f", kb / 1024}'; }
-
 run_wine() {
   local key=$1 size=$2 dir=$work/$1 pid line roles=()
   xserver_start "$size" "$dir"
@@ -159,12 +128,6 @@ for size in 1920x1080 3840x2160; do
   keys+=("wine.$size" "linux.$size")
 done
 
-row() { # row LABEL FIELD KEY...
-  local line="| $1 |" field=$2 key
-  shift 2
-  for key in "$@"; do line+=" ${R[$key.$field]:-–} |"; done
-  echo "$line"
-}
 echo "| virtual desktop | peak working set (VmHWM), MiB | working set at the end (VmRSS), MiB |"
 echo "|---|---:|---:|"
 for size in 1920x1080 3840x2160; do
