@@ -4,6 +4,8 @@
 // in a desktop's menu) and then as at logout, and tells it to die. It
 // prints what it saw, one fact a line:
 //   restart: ARG...            the restart command the program gave
+//   restart style: NAME        its restart hint: if-running (also when it
+//                              gives none), anyway, immediately or never
 //   checkpoint: running        or "checkpoint: ended STATUS"
 //   logout: ended STATUS       or "logout: running" (then it is killed)
 // and exits 1 with "FAIL: …" when the program does not talk XSMP.
@@ -35,6 +37,7 @@ struct Client {
   bool closed = false;
   int saves_done = 0;
   std::vector<std::string> restart;
+  int restart_style = SmRestartIfRunning;
   pid_t pid = -1;
   bool ended = false;
   int status = 0;
@@ -72,6 +75,11 @@ void SetProperties(SmsConn, SmPointer, int count, SmProp** props) {
       for (int v = 0; v < props[i]->num_vals; ++v)
         client.restart.emplace_back(static_cast<const char*>(props[i]->vals[v].value),
                                     static_cast<std::size_t>(props[i]->vals[v].length));
+    } else if (std::strcmp(props[i]->name, SmRestartStyleHint) == 0 && props[i]->num_vals == 1 &&
+               props[i]->vals[0].length >= 1) {
+      // A CARD8, though Qt sends it in an int's four bytes: managers read
+      // the first.
+      client.restart_style = *static_cast<const unsigned char*>(props[i]->vals[0].value);
     }
     SmFreeProperty(props[i]);
   }
@@ -210,6 +218,10 @@ int main(int argc, char** argv) {
   std::string restart;
   for (const std::string& a : client.restart) restart += (restart.empty() ? "" : " ") + a;
   std::printf("restart: %s\n", restart.c_str());
+  static const char* const styles[] = {"if-running", "anyway", "immediately", "never"};
+  std::printf("restart style: %s\n", client.restart_style >= 0 && client.restart_style < 4
+                                         ? styles[client.restart_style]
+                                         : "unknown");
   // A program that ends on a checkpoint does so at once.
   RunUntil(ended, 1.0);
   if (client.ended || client.closed) {

@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
-# Under an X session manager: the program registers, a checkpoint ("Save
-# session") leaves the ants walking, logout ends the program with status 0,
-# and the restart command it leaves with the manager ("pelto -session ID")
-# starts the ants again.
+# Under an X session manager: the program registers, asks never to be
+# restarted (an autostart entry would start a second colony beside the
+# restored one), a checkpoint ("Save session") leaves the ants walking,
+# logout ends the program with status 0, and the restart command it leaves
+# with the manager ("pelto -session ID"), which a manager that ignores the
+# hint runs anyway, starts the ants again.
 set -euo pipefail
 source "$(dirname "${BASH_SOURCE[0]}")/../e2e/lib.sh"
 : "${PELTO_TEST_SM:?PELTO_TEST_SM must name the pelto_test_sm binary}"
@@ -16,6 +18,9 @@ timeout 90 "$PELTO_TEST_SM" "$PELTO" >"$E2E_OUT/sm.out" 2>"$E2E_OUT/sm.err" ||
 restart=$(sed -n 's/^restart: //p' "$E2E_OUT/sm.out")
 [[ $restart =~ ^"$PELTO -session "[^\ ]+$ ]] || fail "restart command: '$restart', not '$PELTO -session ID'"
 ok "the program tells the session manager to restart it as: $restart"
+style=$(sed -n 's/^restart style: //p' "$E2E_OUT/sm.out")
+[[ $style == never ]] || fail "restart hint: '$style', not 'never'"
+ok "and never to restart it"
 grep -qx 'checkpoint: running' "$E2E_OUT/sm.out" || fail "a checkpoint: $(grep checkpoint "$E2E_OUT/sm.out")"
 ok "a checkpoint leaves it running"
 grep -qx 'logout: ended 0' "$E2E_OUT/sm.out" || fail "logout: $(grep logout "$E2E_OUT/sm.out")"

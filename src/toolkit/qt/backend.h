@@ -131,7 +131,7 @@ void WatchDesktop();
 // SIGTERM, SIGINT and SIGHUP end the program as the session's end does.
 void EndOnSignals();
 // The session manager's end of the session ends the program; its saves
-// (checkpoints too) do not.
+// (checkpoints too) do not, and it is asked never to restart the program.
 void EndWithSession();
 
 // Test hooks queued by tk::testing, run once a popup or modal is shown.

@@ -6,6 +6,8 @@
 
 #include <QCoreApplication>
 #include <QEvent>
+#include <QGuiApplication>
+#include <QSessionManager>
 #include <QSocketNotifier>
 #include <cerrno>
 
@@ -42,7 +44,15 @@ class SessionEnd : public QObject {
 
 }  // namespace
 
-void EndWithSession() { qApp->installEventFilter(new SessionEnd(qApp)); }
+void EndWithSession() {
+  qApp->installEventFilter(new SessionEnd(qApp));
+  // Never restored by the session manager: the colony keeps nothing to
+  // restore, and one started from the autostart folder as well would walk
+  // twice after the next login. Windows brings back only what is in the
+  // Startup folder, too.
+  const auto never = [](QSessionManager& m) { m.setRestartHint(QSessionManager::RestartNever); };
+  QObject::connect(qGuiApp, &QGuiApplication::saveStateRequest, qApp, never);
+}
 
 void EndOnSignals() {
   if (signal_pipe[0] >= 0) return;
