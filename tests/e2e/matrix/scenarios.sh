@@ -454,7 +454,8 @@ sc_dialog() {
 dialog_geometry() { "$PELTO_PROBE" find --name 'バージョン情報' | head -n 1; }
 # The dialog's frame as the desktop shows it, X Y W H: its client area
 # widened by the window manager's _NET_FRAME_EXTENTS, or where it publishes
-# none, the window manager's frame window (the root's child that holds it).
+# none, the window manager's frame window (the root's child that holds it),
+# border and all (bspwm frames the window with an X border of its own).
 dialog_frame() {
   local l r t b
   read -r l r t b <<<"$(xprop -id "$DIALOG" _NET_FRAME_EXTENTS 2>/dev/null | sed -n 's/.*= //p' | tr -d ,)"
@@ -463,7 +464,8 @@ dialog_frame() {
     return
   fi
   xwininfo -id "$(top_level "$DIALOG")" | awk '/Absolute upper-left X/ {x = $NF} /Absolute upper-left Y/ {y = $NF}
-    /^  Width/ {w = $NF} /^  Height/ {h = $NF} END {print x, y, w, h}'
+    /^  Width/ {w = $NF} /^  Height/ {h = $NF} /^  Border width/ {b = $NF}
+    END {print x, y, w + 2 * b, h + 2 * b}'
 }
 dialog_moved() { [[ $(dialog_geometry | cut -d' ' -f2-3) != "$DX $DY" ]]; }
 
