@@ -438,7 +438,7 @@ sc_dialog() {
   open_dialog
   check_dialog "second opening, after being moved"
   if [[ -n $WM_PID ]]; then
-    wmctrl -i -c "$DIALOG"
+    desk_close "$DIALOG"
     wait_for 5 "the close box to close the dialog" dialog_gone
     ok "the close box (the window manager's close request) closes it too"
   else
@@ -547,6 +547,10 @@ sc_workspaces() {
   wait_for 5 "the window to be shown on the first workspace again" viewable "$WIN"
   kept "back on the first workspace"
 }
+
+# Default close box: a pager's _NET_CLOSE_WINDOW request, which the window
+# manager passes on as WM_DELETE_WINDOW.
+desk_close() { wmctrl -i -c "$1"; }
 
 # Default workspace switch: a pager's _NET_CURRENT_DESKTOP request.
 desk_workspace() {
