@@ -17,20 +17,35 @@ ok "under xcompmgr the ants' window has a 32-bit visual with alpha"
 # screenshot may show the last tick's ants where the shape has moved on:
 # black outside the shape is let pass and looked at again; any other colour
 # is a failure at once.
-good=0
-for try in $(seq 1 40); do
-  line=$("$PELTO_PROBE" frame "$WIN" --base "$E2E_OUT/base.ppm" --save "$E2E_OUT/composited.ppm") ||
-    fail "probe frame failed"
-  F=()
-  for kv in $line; do F[${kv%%=*}]=${kv#*=}; done
-  FRAME_LINE=$line
-  ((F[nonblack] == 0)) || fail "composited: ${F[nonblack]} pixels differ from the desktop and are not black ($line)"
-  if ((F[outside] == 0 && F[diff_not_shape] == 0 && F[ants] > 0)); then
-    frame_sound "composited frame"
-    good=$((good + 1))
-    ((good == 3)) && break
-  fi
-  sleep 0.1
-done
-((good == 3)) || fail "no three composited frames in 40 showed exactly the ants ($FRAME_LINE)"
-ok "composited: only black ant pixels differ from the desktop, exactly inside the shape ($try screenshots)"
+exact_frames() {
+  local what=$1 base=$2 good=0 try line kv
+  for try in $(seq 1 40); do
+    line=$("$PELTO_PROBE" frame "$WIN" --base "$base" --save "$E2E_OUT/$what.ppm") ||
+      fail "probe frame failed"
+    F=()
+    for kv in $line; do F[${kv%%=*}]=${kv#*=}; done
+    FRAME_LINE=$line
+    ((F[nonblack] == 0)) || fail "$what: ${F[nonblack]} pixels differ from the desktop and are not black ($line)"
+    if ((F[outside] == 0 && F[diff_not_shape] == 0 && F[ants] > 0)); then
+      frame_sound "$what frame"
+      good=$((good + 1))
+      ((good == 3)) && break
+    fi
+    sleep 0.1
+  done
+  ((good == 3)) || fail "$what: no three frames in 40 showed exactly the ants ($FRAME_LINE)"
+  ok "$what: only black ant pixels differ from the desktop, exactly inside the shape ($try screenshots)"
+}
+exact_frames composited "$E2E_OUT/base.ppm"
+
+# The compositor ends: the X server shows the window's pixels as they are,
+# the transparent ones black, so the ants' shape must bound the window
+# again at once.
+kill "$E2E_COMPOSITOR_PID"
+wait "$E2E_COMPOSITOR_PID" 2>/dev/null || true
+forget_pid "$E2E_COMPOSITOR_PID"
+uncomposited() { [[ $("$PELTO_PROBE" pixel 1 1) != 808080 ]]; }
+wait_for 5 "the screen to show the root's own colour" uncomposited
+# xcompmgr painted the root grey; the X server paints it in its own colour.
+convert "$E2E_OUT/base.ppm" -fill "$E2E_BG" -opaque '#808080' "$E2E_OUT/bare.ppm"
+exact_frames "after the compositor ended" "$E2E_OUT/bare.ppm"

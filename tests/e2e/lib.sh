@@ -94,6 +94,7 @@ desktop_start() {
   # the work area are gone for that moment.
   if [[ -n ${E2E_COMPOSITOR:-} ]]; then
     xcompmgr >"$dir/xcompmgr.log" 2>&1 &
+    E2E_COMPOSITOR_PID=$!
     E2E_PIDS+=($!)
     wait_for 10 "xcompmgr to take the screen" compositor_running
   fi

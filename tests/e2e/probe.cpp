@@ -15,7 +15,8 @@
 // (tests/e2e/wayland): there frame --shot S.ppm judges its screenshot (from
 // row --rows Y0 down), press --pick only chooses the pixel, catch --color
 // paints its window, and PELTO_PROBE_SHAPE=input reads the input shape, the
-// one the ants' window sets there.
+// one the ants' window sets there (as it does under a compositing manager,
+// where it has no bounding shape).
 //
 //   probe find [--name N] [--class C] [--timeout MS]   id of a viewable client window
 //   probe snap OUT.ppm                                 the whole screen as it is
@@ -237,7 +238,17 @@ Image ReadPpm(const std::string& path) {
 
 std::vector<Rect> ShapeRects(Window w) {
   static const char* kind = std::getenv("PELTO_PROBE_SHAPE");
-  const int which = kind && std::string(kind) == "input" ? ShapeInput : ShapeBounding;
+  int which = kind && std::string(kind) == "input" ? ShapeInput : ShapeBounding;
+  // Under a compositing manager the ants' window is not bounded: it shows
+  // its whole buffer, transparent but for the ants, and sets its input
+  // shape alone.
+  Bool bounded = False, clipped = False;
+  int x, y, cx, cy;
+  unsigned bw, bh, cw, ch;
+  if (which == ShapeBounding &&
+      XShapeQueryExtents(dpy, w, &bounded, &x, &y, &bw, &bh, &clipped, &cx, &cy, &cw, &ch) &&
+      !bounded)
+    which = ShapeInput;
   int count = 0, ordering = 0;
   XRectangle* r = XShapeGetRectangles(dpy, w, which, &count, &ordering);
   std::vector<Rect> out;

@@ -95,6 +95,9 @@ void ApplyShape(WindowRecord& w, bool repaint);
 void PaintDirectly(tk::Form::Impl& impl);
 // Makes the shown form's native window anew, as it was.
 void RemakeNativeWindow(tk::Form::Impl& impl);
+// The compositing manager has left the screen: the window's shape bounds it
+// again.
+void CompositorLeft(tk::Form::Impl& impl);
 // A form's window about to map shows its pixels from the start.
 void PaintBeforeShowing(tk::Form::Impl& impl);
 // Asks for a part of the form's window to be painted again, soon.

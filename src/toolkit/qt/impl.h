@@ -85,6 +85,11 @@ struct Form::Impl : tk::detail::FormBase {
   // A shaped window under a compositor keeps the pixels outside its shape
   // transparent too, for compositors that draw the whole window.
   bool translucent = false;
+  // Under a compositing manager the window shows its whole buffer,
+  // transparent outside the shape, and takes the shape as its input shape
+  // only: a bounding reshape has the X server repaint what lies beneath
+  // every tick, and marco's compositor never takes a new one.
+  bool composited = false;
   // On XWayland the compositor hands an X window the pointer over its whole
   // rectangle, shape or not: there a shaped borderless form's native window
   // covers only the rows its shape uses. The form keeps its own geometry.

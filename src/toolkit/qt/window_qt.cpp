@@ -80,8 +80,9 @@ static void FitStrip(tk::Form::Impl& impl, const QRect& box) {
 // repaint uncovers is painted all the same, as X exposes it.
 static void ShapeDirect(tk::Form::Impl& impl, const QRegion* shape, const QRegion& visible,
                         const QRegion& area, bool repaint) {
-  impl.direct->SetShape(shape, impl.widget->devicePixelRatioF(), impl.strip, repaint);
-  RepaintForm(impl.widget.get(), repaint ? area : impl.strip ? QRegion() : visible - impl.shaped);
+  const bool input_only = impl.strip || impl.composited;
+  impl.direct->SetShape(shape, impl.widget->devicePixelRatioF(), input_only, repaint);
+  RepaintForm(impl.widget.get(), repaint ? area : input_only ? QRegion() : visible - impl.shaped);
   impl.shaped = visible;
 }
 
@@ -249,6 +250,7 @@ void RemakeNativeWindow(tk::Form::Impl& impl) {
     impl.translucent = true;
     widget->setAttribute(Qt::WA_TranslucentBackground);
   }
+  impl.composited = impl.translucent && !impl.strip;
   widget->create();
   widget->setGeometry(geometry);
   if (!impl.in_taskbar) x11::SkipTaskbar(*widget);
@@ -256,6 +258,15 @@ void RemakeNativeWindow(tk::Form::Impl& impl) {
   if (record != nullptr && record->shape) ApplyShape(*record, true);
   PaintBeforeShowing(impl);
   widget->show();
+}
+
+// Without a compositing manager the X server shows the window's pixels as
+// they are, transparent ones too: the shape is its bounding shape again.
+void CompositorLeft(tk::Form::Impl& impl) {
+  if (!impl.composited) return;
+  impl.composited = false;
+  if (WindowRecord* record = WindowFromHandle(impl.hwnd); record != nullptr && record->shape)
+    ApplyShape(*record, true);
 }
 
 }  // namespace pelto::tk::qt
@@ -309,13 +320,20 @@ void Form::Impl::ApplyFlags() {
   }
   if (shaped && (strip || qt::x11::CompositorRunning())) {
     translucent = true;
+    composited = !strip;
     widget->setAttribute(Qt::WA_TranslucentBackground);
   }
   if (border == FormBorder::FixedDialog || border == FormBorder::FixedSingle)
     widget->setFixedSize(widget->size());
   widget->winId();  // the native window exists from here on
   if (!in_taskbar) qt::x11::SkipTaskbar(*widget);
-  if (unmanaged) qt::x11::KeepOnTop(*widget, [this] { qt::RemakeNativeWindow(*this); });
+  if (unmanaged)
+    qt::x11::KeepOnTop(*widget, [this](bool present) {
+      if (present)
+        qt::RemakeNativeWindow(*this);
+      else
+        qt::CompositorLeft(*this);
+    });
   if (border == FormBorder::FixedDialog) qt::x11::MoveAndCloseOnly(*widget);
   // A borderless window is shaped, or a screen-wide canvas, or both: Qt would
   // keep a copy of all of it for the few pixels that show. It puts its

@@ -8,8 +8,8 @@
 //
 // Where the window manager publishes no work area, the docks' struts are
 // the only record of it; their coming and going is a change of the desktop.
-// A compositing manager taking the screen is reported too: one that starts
-// after the window was mapped may never draw it.
+// A compositing manager taking the screen is reported too (one that starts
+// after the window was mapped may never draw it), and one leaving it.
 #include <xcb/xcb.h>
 #include <xcb/xfixes.h>
 
@@ -47,8 +47,11 @@ std::vector<xcb_window_t> Children(xcb_connection_t* c, xcb_window_t w, xcb_wind
 
 class TopKeeper : public QObject {
  public:
-  TopKeeper(QWidget& widget, xcb_connection_t* own, std::function<void()> new_compositor)
-      : QObject(&widget), widget_(widget), c_(own), new_compositor_(std::move(new_compositor)) {
+  TopKeeper(QWidget& widget, xcb_connection_t* own, std::function<void(bool)> compositor_changed)
+      : QObject(&widget),
+        widget_(widget),
+        c_(own),
+        compositor_changed_(std::move(compositor_changed)) {
     screen_ = ProgramScreen(c_);
     WatchCompositor();
     const std::uint32_t mask = XCB_EVENT_MASK_SUBSTRUCTURE_NOTIFY | XCB_EVENT_MASK_PROPERTY_CHANGE;
@@ -78,19 +81,23 @@ class TopKeeper : public QObject {
     free(version);
     const std::string name = "_NET_WM_CM_S" + std::to_string(ProgramScreenNumber());
     xcb_xfixes_select_selection_input(c_, screen_->root, Atom(c_, name.c_str()),
-                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER);
+                                      XCB_XFIXES_SELECTION_EVENT_MASK_SET_SELECTION_OWNER |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_WINDOW_DESTROY |
+                                          XCB_XFIXES_SELECTION_EVENT_MASK_SELECTION_CLIENT_CLOSE);
     selection_notify_ = xfixes->first_event + XCB_XFIXES_SELECTION_NOTIFY;
   }
 
   void Drain() {
-    bool restack = false, desktop = false, compositor = false;
+    bool restack = false, desktop = false;
+    std::optional<bool> compositor;  // the last change of owner: a new one, or none
     for (;;) {
       while (xcb_generic_event_t* e = xcb_poll_for_event(c_)) Note(e, restack, desktop, compositor);
-      if (compositor && new_compositor_) new_compositor_();
+      if (compositor && compositor_changed_) compositor_changed_(*compositor);
       if (!restack && !desktop) return;
       if (restack) Restack();
       if (desktop) CheckWorkArea();
-      restack = desktop = compositor = false;
+      restack = desktop = false;
+      compositor.reset();
       // Answers read meanwhile may have queued events the socket no longer
       // signals.
       xcb_generic_event_t* queued = xcb_poll_for_queued_event(c_);
@@ -99,10 +106,13 @@ class TopKeeper : public QObject {
     }
   }
 
-  void Note(xcb_generic_event_t* e, bool& restack, bool& desktop, bool& compositor) const {
+  void Note(xcb_generic_event_t* e, bool& restack, bool& desktop,
+            std::optional<bool>& compositor) const {
     if (selection_notify_ != 0 && e->response_type == selection_notify_) {
       const auto* n = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(e);
-      if (n->owner != XCB_NONE) compositor = true;
+      // A compositor that ends leaves the selection with its window.
+      compositor = n->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER &&
+                   n->owner != XCB_NONE;
       free(e);
       return;
     }
@@ -275,20 +285,20 @@ class TopKeeper : public QObject {
   std::uint32_t qt_base_ = 0, qt_mask_ = 0;
   std::optional<QRect> work_area_;
   std::vector<xcb_window_t> yielded_;  // frames of ours the ants went below
-  std::function<void()> new_compositor_;
+  std::function<void(bool)> compositor_changed_;
   std::uint8_t selection_notify_ = 0;  // XFixes' event, where the server has it
 };
 
 }  // namespace
 
-void KeepOnTop(QWidget& widget, std::function<void()> new_compositor) {
+void KeepOnTop(QWidget& widget, std::function<void(bool)> compositor_changed) {
   if (Connection() == nullptr || widget.findChild<TopKeeper*>() != nullptr) return;
   xcb_connection_t* own = xcb_connect(nullptr, nullptr);
   if (xcb_connection_has_error(own) != 0) {
     xcb_disconnect(own);
     return;
   }
-  new TopKeeper(widget, own, std::move(new_compositor));
+  new TopKeeper(widget, own, std::move(compositor_changed));
 }
 
 std::optional<QRect> WorkAreaFromStruts(qreal device_pixel_ratio) {

@@ -558,6 +558,10 @@ void DirectWindow::Flush() {
     const std::uint32_t none = XCB_BACK_PIXMAP_NONE;
     if (covered) xcb_change_window_attributes(c, window_, XCB_CW_BACK_PIXMAP, &none);
     SendShape(c, window_, shape_.none ? nullptr : &shape_.rects, shape_.input_only);
+    // Set once, the input shape stays as it was: after input shapes alone,
+    // it goes back to following the bounding one.
+    if (!shape_.input_only && input_shaped_) SendShape(c, window_, nullptr, true);
+    input_shaped_ = shape_.input_only;
     if (covered) xcb_change_window_attributes(c, window_, XCB_CW_BACK_PIXMAP, &pixmap_);
     shape_.set = false;
   }

@@ -50,9 +50,10 @@ bool OnPlainX11();
 
 // Keeps an unmanaged (override-redirect) topmost window above every managed
 // window, as no window manager does for it. Call once it has its X window.
-// new_compositor runs (on the main thread) whenever a compositing manager
-// takes the screen after that.
-void KeepOnTop(QWidget& widget, std::function<void()> new_compositor = {});
+// compositor_changed runs (on the main thread) with true whenever a
+// compositing manager takes the screen after that, with false when the
+// last one leaves it.
+void KeepOnTop(QWidget& widget, std::function<void(bool)> compositor_changed = {});
 
 // The work area the docks' struts leave (in Qt's pixels), where the window
 // manager publishes no _NET_WORKAREA; nothing where it does or no dock
@@ -130,6 +131,7 @@ class DirectWindow {
   std::uint32_t pixmap_ = 0;
   QSize pixmap_size_;
   bool clear_all_ = false;                   // a new background: show all of it
+  bool input_shaped_ = false;                // an input shape of its own was sent
   std::optional<std::uint32_t> foreground_;  // the fills' pixel, once set
   std::uint8_t depth_ = 0;
   QImage::Format format_ = QImage::Format_RGB32;
@@ -185,7 +187,7 @@ inline bool CompositorRunning() { return false; }
 inline bool OnXWayland() { return false; }
 inline bool PointerButtonDown() { return false; }
 inline bool OnPlainX11() { return false; }
-inline void KeepOnTop(QWidget&, std::function<void()> = {}) {}
+inline void KeepOnTop(QWidget&, std::function<void(bool)> = {}) {}
 inline std::optional<QRect> WorkAreaFromStruts(qreal) { return std::nullopt; }
 
 // Never made: Qt paints every window.
