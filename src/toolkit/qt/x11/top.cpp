@@ -111,8 +111,8 @@ class TopKeeper : public QObject {
     if (selection_notify_ != 0 && e->response_type == selection_notify_) {
       const auto* n = reinterpret_cast<const xcb_xfixes_selection_notify_event_t*>(e);
       // A compositor that ends leaves the selection with its window.
-      compositor = n->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER &&
-                   n->owner != XCB_NONE;
+      compositor =
+          n->subtype == XCB_XFIXES_SELECTION_EVENT_SET_SELECTION_OWNER && n->owner != XCB_NONE;
       free(e);
       return;
     }
