@@ -25,6 +25,29 @@ tint2_start() {
   DESK_TASKS=0,$((SCREEN_H - 30)),$((SCREEN_W - 180)),30
 }
 
+# polybar_start NAME: a 24-pixel polybar at the bottom showing NAME and the
+# focused window's title (no task list), for the tiling window managers.
+polybar_start() {
+  cat >"$E2E_OUT/polybar.ini" <<INI
+[bar/main]
+bottom = true
+width = 100%
+height = 24
+background = #222222
+foreground = #dddddd
+font-0 = fixed:size=10
+modules-left = name title
+[module/name]
+type = custom/text
+content = "$1 "
+[module/title]
+type = internal/xwindow
+INI
+  polybar -q -c "$E2E_OUT/polybar.ini" main >>"$E2E_OUT/polybar.log" 2>&1 &
+  E2E_PIDS+=($!)
+  wait_for 20 "polybar to reserve its strip" strut_reserved
+}
+
 # lxpanel: a 30-pixel bottom panel holding only a task list.
 lxpanel_start() {
   local dir=$XDG_CONFIG_HOME/lxpanel/pelto/panels

@@ -23,25 +23,8 @@ bspc config window_gap 0
 bspc config focus_follows_pointer false
 RC
   chmod +x "$E2E_OUT/bspwmrc"
-  cat >"$E2E_OUT/polybar.ini" <<'INI'
-[bar/main]
-bottom = true
-width = 100%
-height = 24
-background = #222222
-foreground = #dddddd
-font-0 = fixed:size=10
-modules-left = name title
-[module/name]
-type = custom/text
-content = "bspwm "
-[module/title]
-type = internal/xwindow
-INI
   desk_wm_start
   wait_for 20 "bspwm to manage the screen" wm_running
   wait_for 20 "bspwm to name its desktops" sh -c "xprop -root _NET_NUMBER_OF_DESKTOPS | grep -q '= 4'"
-  polybar -q -c "$E2E_OUT/polybar.ini" main >>"$E2E_OUT/polybar.log" 2>&1 &
-  E2E_PIDS+=($!)
-  wait_for 20 "polybar to reserve its strip" strut_reserved
+  polybar_start bspwm
 }

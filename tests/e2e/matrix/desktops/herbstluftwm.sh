@@ -16,25 +16,8 @@ desk_up() {
   grep -q '^: no wallpaper$' "$E2E_OUT/autostart" && grep -q '^    : no panel$' "$E2E_OUT/autostart" ||
     fail "herbstluftwm's stock autostart has changed: no wallpaper or panel line to take out"
   chmod +x "$E2E_OUT/autostart"
-  cat >"$E2E_OUT/polybar.ini" <<'INI'
-[bar/main]
-bottom = true
-width = 100%
-height = 24
-background = #222222
-foreground = #dddddd
-font-0 = fixed:size=10
-modules-left = name title
-[module/name]
-type = custom/text
-content = "herbstluftwm "
-[module/title]
-type = internal/xwindow
-INI
   desk_wm_start
   wait_for 20 "herbstluftwm to manage the screen" wm_running
   wait_for 20 "herbstluftwm to make its tags" sh -c "xprop -root _NET_NUMBER_OF_DESKTOPS | grep -q '= 9'"
-  polybar -q -c "$E2E_OUT/polybar.ini" main >>"$E2E_OUT/polybar.log" 2>&1 &
-  E2E_PIDS+=($!)
-  wait_for 20 "polybar to reserve its strip" strut_reserved
+  polybar_start herbstluftwm
 }

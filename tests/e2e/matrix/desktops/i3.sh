@@ -24,24 +24,7 @@ desk_up() {
 font pango:monospace 8
 focus_follows_mouse no
 CONF
-  cat >"$E2E_OUT/polybar.ini" <<'INI'
-[bar/main]
-bottom = true
-width = 100%
-height = 24
-background = #222222
-foreground = #dddddd
-font-0 = fixed:size=10
-modules-left = name title
-[module/name]
-type = custom/text
-content = "i3 "
-[module/title]
-type = internal/xwindow
-INI
   desk_wm_start
   wait_for 20 "i3 to manage the screen" wm_running
-  polybar -q -c "$E2E_OUT/polybar.ini" main >>"$E2E_OUT/polybar.log" 2>&1 &
-  E2E_PIDS+=($!)
-  wait_for 20 "polybar to reserve its strip" strut_reserved
+  polybar_start i3
 }
